@@ -49,16 +49,16 @@ private:
     TempDir dir_;
 };
 
-// The solutions of a loaded result with the threshold its run record holds.
+// The solutions of a loaded result with the threshold and k its run record holds.
 inline SolutionsOutcome solve(const ResultModel& model, const FaultDataSet& set, int resamples,
                               std::uint64_t seed = 1) {
     std::string error;
-    const auto threshold = readMisfitThreshold(model.resultPath, error);
-    EXPECT_TRUE(threshold.has_value()) << error;
+    const auto run = readRunRecord(model.resultPath, error);
+    EXPECT_TRUE(run.has_value()) << error;
     SolutionOptions options;
     options.resamples = resamples;
     options.seed = seed;
-    return computeStressSolutions(model, set, threshold.value_or(20.0), options);
+    return computeStressSolutions(model, set, run.value_or(RunRecord{20.0, 0}), options);
 }
 
 }  // namespace quillon::viewer::testing

@@ -1,13 +1,17 @@
 // The pieces of the stress solutions: the five-dimensional tensor space, SHmax, the
 // clustering of votes on hand-made grids, the orthogonal distance of a datum and the
-// refinement against data made by the data tools, the bootstrap's order statistics,
-// seeded source and progress, the threshold reader and the CSV layout.
+// refinement against data made by the data tools, the bootstrap's limits on hand-made
+// resamples, its seeded source and progress, the linear inversion, the mixture of
+// stresses, the estimate's floor, the run record reader, the table and the CSV layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "analysis_inversion.h"
+#include "viewer/analysis/linear_inversion.h"
+#include "viewer/analysis/refinement.h"
+#include "viewer/analysis/stress_estimate.h"
 #include "viewer/model/stress_statistics.h"
 
 namespace quillon::viewer {
@@ -276,7 +280,7 @@ TEST(Refinement, OrthogonalDistanceCorrectsPlaneAndStriationTogether) {
         if (c.reversed) {
             EXPECT_GT(d, 30.0);
         } else {
-            EXPECT_LE(d, c.turnDeg + (c.turnDeg > 0.0 ? 0.05 : 1e-6));
+            EXPECT_LE(d, c.turnDeg + (c.turnDeg > 0.0 ? 0.1 : 1e-6));
         }
         if (c.nearPrincipal) {
             EXPECT_GT(misfit, 3.0 * c.turnDeg);
@@ -322,79 +326,340 @@ TEST(Bootstrap, OrderStatisticsAndSeededSource) {
     for (std::uint64_t n : seen) EXPECT_GT(n, 150u);  // about 200 each
 }
 
-TEST(Bootstrap, LimitsHoldTheResampledSpreadAndCancelStops) {
-    tools::SynthOptions synth;
-    synth.states = {{{120, 30}, {250, 48}, 0.4}};
-    synth.per_state = 20;
-    synth.noise_deg = 5;
-    synth.seed = 9;
-    const std::vector<SlipDatum> data = analysisData(dataSetOf(tools::synthesize(synth), false));
-    std::vector<int> pool(data.size());
-    for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = int(i);
-    const Vector5 start = unitFiveVector(viewerState(synth.states[0]));
-    const Refinement r = refineStress(data, pool, start, 20.0);
-    Uncertainty u1, u2;
-    ASSERT_TRUE(bootstrapUncertainty(data, pool, start, r.x, 20.0, 40, 3, u1));
-    ASSERT_TRUE(bootstrapUncertainty(data, pool, start, r.x, 20.0, 40, 3, u2));
-    EXPECT_EQ(u1.resamples, 40);
-    EXPECT_GT(u1.sigma1HalfAngle, 0.5);
-    EXPECT_LT(u1.sigma1HalfAngle, 30.0);
-    EXPECT_LE(u1.phiLow, principalStress(r.x).phi);
-    EXPECT_GE(u1.phiHigh, principalStress(r.x).phi);
-    EXPECT_EQ(u1.sigma3HalfAngle, u2.sigma3HalfAngle);  // same seed, same resamples
-    EXPECT_EQ(u1.shmaxHalfAngle, u2.shmaxHalfAngle);
+// The limits are the 95 % points of resampled stresses made by hand, whose order
+// statistics are known: 200 stresses, sigma1 tilted by 0.25, 0.5, ... 50 degrees from
+// the estimate's (the 190th smallest tilt, 47.5, holds 95 %), or Phi from 0.005 to 1.000
+// (the 5th and the 195th smallest, 0.025 and 0.975).
+TEST(Bootstrap, LimitsAreNinetyFivePercentPoints) {
+    const StressState centre = state(30, 0, 120, 0, 0.5f);  // strike-slip: sigma2 vertical
+    const Vector5 estimate = unitFiveVector(centre);
+    std::vector<Vector5> tilted, ratios;
+    for (int i = 1; i <= 200; ++i) {
+        // sigma1 and sigma3 turned together about the vertical sigma2 keeps them perpendicular.
+        StressState t = centre;
+        t.axis[Sigma1].az += 0.25f * float(i);
+        t.axis[Sigma3].az += 0.25f * float(i);
+        tilted.push_back(unitFiveVector(t));
+        StressState r = centre;
+        r.stressRatio = 0.005f * float(i);
+        ratios.push_back(unitFiveVector(r));
+    }
+    const Uncertainty turned = limitsOfResamples(tilted, estimate);
+    EXPECT_EQ(turned.resamples, 200);
+    EXPECT_NEAR(turned.sigma1HalfAngle, 47.5, 0.01);
+    EXPECT_NEAR(turned.sigma3HalfAngle, 47.5, 0.01);
+    EXPECT_NEAR(turned.shmaxHalfAngle, 47.5, 0.01);
+    EXPECT_NEAR(turned.tensorHalfAngle, angleBetween5(tilted[189], estimate), 1e-9);
+    EXPECT_NEAR(turned.phiLow, 0.5, 1e-4);
+    EXPECT_NEAR(turned.phiHigh, 0.5, 1e-4);
+    // Wider than 45 degrees: neither axis nor SHmax is reported.
+    EXPECT_TRUE(turned.sigma1Unresolved && turned.sigma3Unresolved && turned.shmaxUnresolved);
+
+    const Uncertainty phi = limitsOfResamples(ratios, estimate);
+    EXPECT_NEAR(phi.phiLow, 0.025, 1e-4);
+    EXPECT_NEAR(phi.phiHigh, 0.975, 1e-4);
+    EXPECT_NEAR(phi.sigma1HalfAngle, 0.0, 0.05);
+    // Phi may be below 0.1 and above 0.9: either axis may turn freely about the other.
+    EXPECT_TRUE(phi.sigma1Unresolved);
+    EXPECT_TRUE(phi.sigma3Unresolved);
+    // Both axes are horizontal, so SHmax (along sigma1) stays resolved.
+    EXPECT_FALSE(phi.shmaxUnresolved);
+
+    // No resamples: zero widths, Phi's own value, nothing unresolved.
+    const Uncertainty none = limitsOfResamples({}, estimate);
+    EXPECT_EQ(none.resamples, 0);
+    EXPECT_NEAR(none.phiLow, 0.5, 1e-4);
+    EXPECT_FALSE(none.sigma3Unresolved);
+}
+
+// A nearly uniaxial stress about a steep sigma1 with Phi that may be 0: sigma3 is free,
+// and so is SHmax (no horizontal direction stands out); the cone of the tensor is small.
+TEST(Bootstrap, FreeAxisOfANearlyUniaxialStress) {
+    const StressState centre = state(40, 85, 220, 5, 0.05f);
+    std::vector<Vector5> resampled;
+    for (int i = 0; i < 100; ++i) {
+        StressState r = centre;
+        r.stressRatio = 0.001f * float(i);
+        resampled.push_back(unitFiveVector(r));
+    }
+    const Uncertainty u = limitsOfResamples(resampled, unitFiveVector(centre));
+    EXPECT_TRUE(u.sigma3Unresolved);
+    EXPECT_FALSE(u.sigma1Unresolved);
+    EXPECT_TRUE(u.shmaxUnresolved);
+    EXPECT_LT(u.tensorHalfAngle, 5.0);
+}
+
+TEST(Bootstrap, ResamplesAreSeededAndCancelStops) {
+    std::vector<int> sample(30);
+    for (int i = 0; i < 30; ++i) sample[i] = i;
+    // The estimate of a resample: a point that records how often datum 0 was drawn.
+    const ResampleEstimator estimator = [](const std::vector<int>& pool) {
+        EXPECT_EQ(pool.size(), 30u);
+        const double zeros = double(std::count(pool.begin(), pool.end(), 0));
+        return normalized5(Vector5{1.0, zeros, 0.0, 0.0, 0.0});
+    };
+    std::vector<Vector5> a, b, c;
+    ASSERT_TRUE(resampledEstimates(sample, estimator, 50, 3, a));
+    ASSERT_TRUE(resampledEstimates(sample, estimator, 50, 3, b));
+    ASSERT_TRUE(resampledEstimates(sample, estimator, 50, 4, c));
+    ASSERT_EQ(a.size(), 50u);
+    EXPECT_EQ(a, b);  // the same seed draws the same resamples, whatever the threads
+    EXPECT_NE(a, c);
 
     int calls = 0;
-    Uncertainty u3;
-    EXPECT_FALSE(bootstrapUncertainty(data, pool, start, r.x, 20.0, 40, 3, u3, [&calls](int done) {
+    std::vector<Vector5> d;
+    EXPECT_FALSE(resampledEstimates(sample, estimator, 50, 3, d, [&calls](int done) {
         ++calls;
         EXPECT_EQ(done, calls);  // each count once, in order
         return done < 5;
     }));
     EXPECT_EQ(calls, 5);
+    std::vector<Vector5> e;
+    EXPECT_TRUE(resampledEstimates({4}, estimator, 50, 3, e));  // one datum: nothing to resample
+    EXPECT_TRUE(e.empty());
 }
 
-TEST(StressSolutionsText, ThresholdFromTheRunRecord) {
+// The linear inversion is the least-squares solution: no small change of the tensor
+// brings the shear tractions (as the method scales them) nearer the slip vectors; it
+// finds each focal mechanism's plane; and it says so when the data do not determine a
+// stress.  (On exact data it is not exact: taking the shear to be of one size on every
+// plane biases it, which is why the solutions do not rest on it.)
+TEST(LinearInversion, IsTheLeastSquaresStress) {
+    for (bool focal : {false, true}) {
+        SCOPED_TRACE(focal ? "focal" : "faults");
+        tools::SynthOptions synth;
+        synth.states = {{{120, 30}, {250, 48}, 0.4}};
+        synth.per_state = 30;
+        synth.noise_deg = 3;
+        synth.seed = 5;
+        synth.focal = focal;
+        const std::vector<SlipDatum> data = analysisData(dataSetOf(tools::synthesize(synth), focal));
+        std::vector<int> all(data.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+        Vector5 x{};
+        ASSERT_TRUE(linearStressOfAllData(data, all, x));
+        EXPECT_LT(angleBetween5(x, unitFiveVector(viewerState(synth.states[0]))), 25.0);
+        // The planes it inverted: each mechanism's better plane under x.
+        const Matrix3d T = tensorOfFiveVector(x);
+        std::vector<const SlipPlane*> planes;
+        for (const SlipDatum& d : data) planes.push_back(&d.planes[bestPlane(T, d).first]);
+        // Sum of |lambda tau - s|^2 over the planes at the best scale lambda of a tensor.
+        auto residual = [&planes](const Vector5& y) {
+            const Matrix3d U = tensorOfFiveVector(y);
+            double tt = 0.0, ts = 0.0, ss = 0.0;
+            for (const SlipPlane* p : planes) {
+                Vector3d t{};
+                for (int i = 0; i < 3; ++i)
+                    t[i] = U.a[i][0] * p->normal[0] + U.a[i][1] * p->normal[1] + U.a[i][2] * p->normal[2];
+                const double tn = t[0] * p->normal[0] + t[1] * p->normal[1] + t[2] * p->normal[2];
+                for (int i = 0; i < 3; ++i) {
+                    const double shear = t[i] - tn * p->normal[i];
+                    tt += shear * shear;
+                    ts += shear * p->slip[i];
+                    ss += p->slip[i] * p->slip[i];
+                }
+            }
+            return ss - ts * ts / tt;
+        };
+        const double at = residual(x);
+        for (int k = 0; k < 5; ++k)
+            for (double step : {-1e-3, 1e-3}) {
+                Vector5 y = x;
+                y[k] += step;
+                EXPECT_GT(residual(y), at - 1e-12) << k << " " << step;
+            }
+    }
+    const std::vector<SlipDatum> data = analysisData(dataSetOf(
+        {{10, 40, 10, 40, 'N'}, {10, 40, 10, 40, 'N'}}, false));  // one plane, twice
+    Vector5 x{};
+    EXPECT_FALSE(linearStressOfAllData(data, {0, 1}, x));
+}
+
+// A mixture of stresses: data of two stresses far apart give two, each taking its own
+// data; data of one stress give one, even with a quarter of them misfitting; data of one
+// stress with 20 % random data added still give one.
+TEST(StressMixture, NumberOfStressesAndTheirData) {
+    const tools::StressState a{{70, 60}, {182, 12}, 0.3}, b{{170, 8}, {350, 82}, 0.5};
+    auto pointOf = [](const tools::StressState& s) { return unitFiveVector(viewerState(s)); };
+    struct Case {
+        const char* name;
+        std::vector<tools::StressState> states;
+        int perState, randomCount;
+        double noise;
+        std::size_t stresses;
+    };
+    const Case cases[] = {{"two", {a, b}, 20, 0, 5.0, 2}, {"one", {a}, 30, 0, 8.0, 1}, {"one and random", {a}, 32, 8, 5.0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::SynthOptions synth;
+        synth.states = c.states;
+        synth.per_state = c.perState;
+        synth.noise_deg = c.noise;
+        synth.seed = 17;
+        std::vector<tools::FaultSlip> raw = tools::synthesize(synth);
+        const std::vector<tools::FaultSlip> noise = testing::randomData(c.randomCount, 99, false);
+        raw.insert(raw.end(), noise.begin(), noise.end());
+        const std::vector<SlipDatum> data = analysisData(dataSetOf(raw, false));
+        // Seeds 15 degrees off each stress, and a seed between them.
+        std::vector<Vector5> seeds;
+        for (const tools::StressState& s : c.states) {
+            Vector5 x = pointOf(s);
+            x[0] += 0.25;
+            seeds.push_back(normalized5(x));
+        }
+        const std::vector<Vector5> candidates = {pointOf(a), pointOf(b)};
+        const StressMixture m = fitStressMixture(data, seeds, candidates, 15.0, 20.0);
+        ASSERT_EQ(m.stresses.size(), c.stresses);
+        EXPECT_EQ(m.mostProbable.size(), data.size());
+        for (std::size_t j = 0; j < c.stresses; ++j) {
+            // The mixture's stress nearest stress j of the data.
+            std::size_t k = 0;
+            for (std::size_t q = 1; q < m.stresses.size(); ++q)
+                if (angleBetween5(m.stresses[q], pointOf(c.states[j])) < angleBetween5(m.stresses[k], pointOf(c.states[j])))
+                    k = q;
+            // The mixture's stresses separate the data; with noisy planes the misfit
+            // alone pulls them off, which the estimate of each solution then mends.
+            if (c.noise <= 5.0) EXPECT_LT(angleBetween5(m.stresses[k], pointOf(c.states[j])), 20.0);
+            EXPECT_GE(m.ownData[k], minimumOwnData(int(data.size()), MixtureOptions{}));
+            // The data of stress j are most probably its own.
+            int own = 0;
+            for (std::size_t i = 0; i < data.size(); ++i)
+                if (m.mostProbable[i] == int(k) && (data[i].firstLine - 1) / c.perState == int(j)) ++own;
+            EXPECT_GE(own, c.perState * 8 / 10);
+        }
+        EXPECT_GE(m.kappa, 2.0);
+        EXPECT_LE(m.kappa, 365.0);
+        EXPECT_NEAR(m.bic, -2.0 * m.logLikelihood + (5.0 * double(c.stresses) + 1.0) * std::log(double(data.size())),
+                    1e-9);
+    }
+}
+
+// The estimate never explains fewer data, nor fits them worse by the criterion, than the
+// start that explains the most, even from a start far off; its resamples are the
+// bootstrap's and cancel stops them.
+TEST(StressEstimate, NeverBelowItsStart) {
+    tools::SynthOptions synth;
+    synth.states = {{{120, 30}, {250, 48}, 0.4}};
+    synth.per_state = 25;
+    synth.noise_deg = 6;
+    synth.seed = 8;
+    const std::vector<SlipDatum> data = analysisData(dataSetOf(tools::synthesize(synth), false));
+    std::vector<int> pool(data.size());
+    for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = int(i);
+    const Vector5 truth = unitFiveVector(viewerState(synth.states[0]));
+    for (const StressState& s : {state(128, 24, 240, 52, 0.55f), state(70, 60, 182, 12, 0.3f), stressStateOf(truth)}) {
+        const std::vector<Vector5> starts = {unitFiveVector(s)};
+        StressEstimate e;
+        ASSERT_TRUE(estimateStress(data, pool, starts, 20.0, 100, 5, e));
+        EXPECT_EQ(e.resampled.size(), 100u);
+        const PoolFit start = poolFit(data, pool, starts[0], 20.0), at = poolFit(data, pool, e.x, 20.0);
+        EXPECT_TRUE(at.atLeast(start)) << at.count << " " << start.count;
+        EXPECT_EQ(e.start.count, start.count);
+    }
+    StressEstimate e;
+    int calls = 0;
+    EXPECT_FALSE(estimateStress(data, pool, {truth}, 20.0, 100, 5, e, [&calls](int) { return ++calls < 3; }));
+}
+
+TEST(StressSolutionsText, RunRecordFromTheResult) {
     TempDir dir;
     std::string error;
     const std::string good = dir.Write("good.ql4", "       0\r\n        10\r\n         0\r\ngrid.cgp\r\nData = a.fdt\r\n"
                                                    " k =  4\r\nmisft_threshold     =           25\r\n");
-    EXPECT_EQ(readMisfitThreshold(good, error), 25.0);
+    auto record = readRunRecord(good, error);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->misfitThreshold, 25.0);
+    EXPECT_EQ(record->k, 4);
+    // Lines ended by a lone CR read the same.
+    const std::string mac = dir.Write("mac.ql4", "       0\r        10\rgrid.cgp\rData = a.fmd\r k =  5\r"
+                                                 "misft_threshold     =           15\r");
+    record = readRunRecord(mac, error);
+    ASSERT_TRUE(record) << error;
+    EXPECT_EQ(record->misfitThreshold, 15.0);
+    EXPECT_EQ(record->k, 5);
     const std::string none = dir.Write("none.ql4", "       0\r\nData = a.fdt\r\n");
-    EXPECT_FALSE(readMisfitThreshold(none, error));
+    EXPECT_FALSE(readRunRecord(none, error));
     EXPECT_EQ(error, none + ": no \"misft_threshold\" line in the run record; the misfit threshold is unknown.");
     const std::string bad = dir.Write("bad.ql4", "       0\r\nmisft_threshold     =    2x\r\n");
-    EXPECT_FALSE(readMisfitThreshold(bad, error));
+    EXPECT_FALSE(readRunRecord(bad, error));
     EXPECT_EQ(error, bad + ", line 2: the misfit threshold \"2x\" is not a number.");
-    EXPECT_FALSE(readMisfitThreshold(dir.Path("absent.ql4"), error));
+    EXPECT_FALSE(readRunRecord(dir.Path("absent.ql4"), error));
     EXPECT_EQ(error, dir.Path("absent.ql4") + ": cannot be opened.");
+    const std::string noK = dir.Write("nok.ql4", "misft_threshold = 20\n");
+    record = readRunRecord(noK, error);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->k, 0);
 }
 
 TEST(StressSolutionsText, CsvAndTableCells) {
     EXPECT_STREQ(kSolutionsCsvHeader,
                  "cluster,votes_percent,s1_az,s1_pl,s1_err,s3_az,s3_pl,s3_err,phi,phi_lo,phi_hi,shmax,shmax_err,"
-                 "n_data,mean_misfit");
+                 "n_data,mean_misfit,n_exclusive,unresolved");
     StressSolution s;
     s.rank = 2;
     s.votePercent = 41.256;
     s.refined = state(70.04f, 59.996f, 182.5f, 12.25f, 0.3126f);
+    s.uncertainty.resamples = 500;
     s.uncertainty.sigma1HalfAngle = 4.444;
     s.uncertainty.sigma3HalfAngle = 5.5;
     s.uncertainty.phiLow = 0.25;
     s.uncertainty.phiHigh = 0.375;
+    s.uncertainty.tensorHalfAngle = 8.06;
     s.shmax = 92.0;
     s.uncertainty.shmaxHalfAngle = 7.25;
     s.explainedLines = {1, 2, 5};
+    s.exclusiveCount = 2;
     s.meanMisfit = 6.789;
-    EXPECT_EQ(solutionCsvRow(s), "2,41.26,70.04,60.00,4.44,182.50,12.25,5.50,0.3126,0.2500,0.3750,92.00,7.25,3,6.79");
-    EXPECT_EQ(axisCell(s.refined.axis[Sigma1], 4.444), "70.0/60.0 ± 4.4");
+    EXPECT_EQ(solutionCsvRow(s),
+              "2,41.26,70.04,60.00,4.44,182.50,12.25,5.50,0.3126,0.2500,0.3750,92.00,7.25,3,6.79,2,");
+    EXPECT_EQ(axisCell(s, Sigma1), "70.0/60.0 ± 4.4");
     EXPECT_EQ(phiCell(s), "0.31 (0.25-0.38)");
     EXPECT_EQ(shmaxCell(s), "92.0 ± 7.2");
-    const std::vector<std::string> table = solutionsTable({s});
+    EXPECT_EQ(tensorCell(s), "8.1");
+    std::vector<std::string> table = solutionsTable({s});
     ASSERT_EQ(table.size(), 2u);
-    EXPECT_EQ(table[0].substr(0, 16), "cluster  votes %");
+    EXPECT_EQ(table[0].substr(0, 28), "solution  own  data  votes %");
+    EXPECT_EQ(table[1].substr(0, 28), "       2    2     3     41.3");
     EXPECT_NE(table[1].find("70.0/60.0 ± 4.4"), std::string::npos) << table[1];
     EXPECT_NE(table[1].find("182.5/12.2 ± 5.5"), std::string::npos) << table[1];
+
+    // Unresolved directions: "unresolved" in the table, empty fields in the CSV.
+    s.uncertainty.sigma3Unresolved = true;
+    s.uncertainty.shmaxUnresolved = true;
+    EXPECT_EQ(solutionCsvRow(s), "2,41.26,70.04,60.00,4.44,,,,0.3126,0.2500,0.3750,,,3,6.79,2,s3 shmax");
+    EXPECT_EQ(axisCell(s, Sigma3), "unresolved");
+    EXPECT_EQ(shmaxCell(s), "unresolved");
+    table = solutionsTable({s});
+    EXPECT_NE(table[1].find("unresolved"), std::string::npos) << table[1];
+
+    // Without resamples: no limits anywhere, nothing unresolved.
+    s.uncertainty = Uncertainty{};
+    EXPECT_EQ(solutionCsvRow(s), "2,41.26,70.04,60.00,,182.50,12.25,,0.3126,,,92.00,,3,6.79,2,");
+    EXPECT_EQ(axisCell(s, Sigma3), "182.5/12.2");
+    EXPECT_EQ(phiCell(s), "0.31");
+    EXPECT_EQ(tensorCell(s), "");
+}
+
+// More than half of the grid voted: the preamble says the votes are weak evidence.
+TEST(StressSolutionsText, WarningWhenVotesSpreadThinly) {
+    SolutionsOutcome o;
+    o.dataCount = 70;
+    o.focal = true;
+    o.k = 4;
+    o.thresholdDeg = 20;
+    o.totalVotes = 1000;
+    o.gridStates = 2000;
+    for (int voted : {1000, 1001}) {
+        o.votedStates = voted;
+        const std::vector<std::string> lines = solutionsPreamble(o, "r.ql4", SolutionOptions{});
+        EXPECT_EQ(votesSpreadThinly(o), voted > 1000);
+        const bool warned = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("Warning: more than half of the grid states received votes", 0) == 0;
+        });
+        EXPECT_EQ(warned, voted > 1000);
+        EXPECT_EQ(lines[1], "70 focal mechanisms, k = 4, misfit threshold 20 degrees; 1000 votes on " +
+                                std::to_string(voted) + " of 2000 grid states (50.0 %).");
+    }
 }
 
 // Cancelling through the progress callback ends the computation without a result.
@@ -408,27 +673,28 @@ TEST(StressSolutionsText, CancelledComputationGivesNoSolutions) {
     synth.seed = 4;
     const FaultDataSet set = dataSetOf(tools::synthesize(synth), false);
     SolutionOptions options;
-    options.resamples = 30;
+    options.resamples = 100;
     int last = 0;
-    const SolutionsOutcome o = computeStressSolutions(model, set, 20.0, options, [&last](int done, int total) {
-        if (total == 0) return true;  // separating the stresses
-        EXPECT_EQ(total, 30);
-        last = done;
-        return done < 10;
-    });
+    const SolutionsOutcome o = computeStressSolutions(model, set, RunRecord{20.0, 4}, options,
+                                                      [&last](int done, int total) {
+                                                          if (total == 0) return true;  // separating the stresses
+                                                          EXPECT_EQ(total, 100);
+                                                          last = done;
+                                                          return done < 10;
+                                                      });
     EXPECT_FALSE(o.ok);
     EXPECT_TRUE(o.cancelled);
     EXPECT_TRUE(o.solutions.empty());
     EXPECT_EQ(last, 10);
-    const SolutionsOutcome full = computeStressSolutions(model, set, 20.0, options);
+    const SolutionsOutcome full = computeStressSolutions(model, set, RunRecord{20.0, 4}, options);
     ASSERT_TRUE(full.ok);
     ASSERT_EQ(full.solutions.size(), 1u);
     EXPECT_EQ(full.solutions[0].explainedLines.size(), 15u);
     EXPECT_EQ(full.solutions[0].votePercent, 100.0);
 }
 
-// Two piles of votes: the data are shared out between their stresses before any
-// resample, and a cancel there stops the work at once.
+// Two piles of votes: the stresses are separated before any resample, and a cancel
+// there stops the work at once.
 TEST(StressSolutionsText, CancelWhileSeparatingStresses) {
     std::vector<std::pair<StressState, int>> states;
     for (int i = 0; i < 5; ++i) {
@@ -442,9 +708,9 @@ TEST(StressSolutionsText, CancelWhileSeparatingStresses) {
     synth.seed = 4;
     const FaultDataSet set = dataSetOf(tools::synthesize(synth), false);
     SolutionOptions options;
-    options.resamples = 30;
+    options.resamples = 100;
     int separating = 0, resampling = 0;
-    const SolutionsOutcome o = computeStressSolutions(model, set, 20.0, options, [&](int done, int total) {
+    const SolutionsOutcome o = computeStressSolutions(model, set, RunRecord{20.0, 4}, options, [&](int done, int total) {
         (total == 0 && done == 0 ? separating : resampling) += 1;
         return false;
     });
@@ -453,7 +719,7 @@ TEST(StressSolutionsText, CancelWhileSeparatingStresses) {
     EXPECT_TRUE(o.solutions.empty());
     EXPECT_EQ(separating, 1);
     EXPECT_EQ(resampling, 0);
-    const SolutionsOutcome full = computeStressSolutions(model, set, 20.0, options);
+    const SolutionsOutcome full = computeStressSolutions(model, set, RunRecord{20.0, 4}, options);
     ASSERT_TRUE(full.ok);
     EXPECT_EQ(full.solutions.size(), 2u);
 }

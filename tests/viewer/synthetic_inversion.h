@@ -3,12 +3,15 @@
 // Needs QLMAIN_PATH (the built engine) defined by the target.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/grid.h"
+#include "tools/random.h"
 #include "tools/synth.h"
 #include "viewer/model/result_model.h"
 
@@ -20,6 +23,40 @@ inline StressState viewerState(const tools::StressState& s) {
     v.axis[Sigma3] = Direction{float(s.sigma3.az), float(s.sigma3.pl)};
     v.stressRatio = float(s.phi);
     return v;
+}
+
+// Data of `count` random stresses, one datum (or mechanism) each, without noise: data
+// that no common stress explains.
+inline std::vector<tools::FaultSlip> randomData(int count, std::uint64_t seed, bool focal) {
+    tools::SynthOptions synth;
+    synth.states = tools::states_of_points(tools::random_sphere_points(count, seed));
+    synth.per_state = 1;
+    synth.seed = seed;
+    synth.focal = focal;
+    return tools::synthesize(synth);
+}
+
+// A nearly uniaxial stress: sigma1 within 10 degrees of vertical, sigma3 at a random
+// azimuth about it, Phi = 0.1 (sigma2 close to sigma3).
+inline tools::StressState nearlyUniaxialStress(std::uint64_t seed) {
+    tools::Random random(seed);
+    const double tilt = 10.0 * random.uniform(), azimuth = 360.0 * random.uniform();
+    const tools::Vec3 s1 = tools::direction_vector({azimuth, 90.0 - tilt});
+    const double turn = 360.0 * random.uniform() * tools::kDeg;
+    // Two axes across sigma1 (the first horizontal), and sigma3 turned by `turn` between them.
+    const tools::Vec3 across = tools::cross(s1, {0.0, 0.0, 1.0});
+    const tools::Vec3 a = tilt > 1e-6 ? tools::normalized(across) : tools::Vec3{1.0, 0.0, 0.0};
+    const tools::Vec3 b = tools::cross(s1, a);
+    tools::Vec3 s3{};
+    for (int k = 0; k < 3; ++k) s3[k] = std::cos(turn) * a[k] + std::sin(turn) * b[k];
+    return {tools::lower_hemisphere_direction(s1), tools::lower_hemisphere_direction(s3), 0.1};
+}
+
+// A strike-slip stress: sigma1 and sigma3 horizontal, sigma1 at a random azimuth, Phi 0.6.
+inline tools::StressState strikeSlipStress(std::uint64_t seed) {
+    tools::Random random(seed);
+    const double azimuth = 180.0 * random.uniform();
+    return {{azimuth, 0.0}, {std::fmod(azimuth + 90.0, 360.0), 0.0}, 0.6};
 }
 
 // Writes `data` as `name` into `homeDir` (a directory ending with a separator that holds

@@ -32,30 +32,26 @@ double nearestRank(std::vector<double> values, double q) {
     return values[rank - 1];
 }
 
-bool bootstrapUncertainty(const std::vector<SlipDatum>& data, const std::vector<int>& sample, const Vector5& start,
-                          const Vector5& refined, double thresholdDeg, int resamples, std::uint64_t seed,
-                          Uncertainty& u, const ResampleProgress& progress) {
-    u = Uncertainty{};
-    const PrincipalStress centre = principalStress(refined);
-    const double shmax = shmaxAzimuth(refined);
-    u.phiLow = u.phiHigh = centre.phi;
+bool resampledEstimates(const std::vector<int>& sample, const ResampleEstimator& estimator, int resamples,
+                        std::uint64_t seed, std::vector<Vector5>& out, const ResampleProgress& progress) {
+    out.clear();
     const std::size_t n = sample.size();
     if (n < 2 || resamples <= 0) return true;
     // The resamples are drawn in order first, so that they are the same however many
-    // threads refine them; each refinement depends on its resample alone.
+    // threads estimate them; each estimate depends on its resample alone.
     SeededRandom random(seed);
     std::vector<std::vector<int>> pools(resamples, std::vector<int>(n));
     for (std::vector<int>& pool : pools) {
         for (std::size_t i = 0; i < n; ++i) pool[i] = sample[random.below(n)];
         std::sort(pool.begin(), pool.end());
     }
-    std::vector<Vector5> refinedPoints(resamples);
+    std::vector<Vector5> resampled(resamples);
     std::atomic<int> next{0}, finished{0};
     std::atomic<bool> stop{false};
-    auto refineOne = [&]() {
+    auto estimateOne = [&]() {
         const int b = next.fetch_add(1);
         if (b >= resamples) return false;
-        refinedPoints[b] = refineStress(data, pools[b], start, thresholdDeg).x;
+        resampled[b] = estimator(pools[b]);
         finished.fetch_add(1);
         return true;
     };
@@ -64,43 +60,71 @@ bool bootstrapUncertainty(const std::vector<SlipDatum>& data, const std::vector<
     for (unsigned t = 0; t < helpers && t + 1 < unsigned(resamples); ++t) {
         try {
             threads.emplace_back([&]() {
-                while (!stop.load() && refineOne()) {
+                while (!stop.load() && estimateOne()) {
                 }
             });
         } catch (const std::system_error&) {
             break;  // no more threads to be had: the ones running (at least this one) do the rest
         }
     }
-    // This thread refines too and reports progress, one resample at a time and in order.
+    // This thread estimates too and reports progress, one resample at a time and in order.
     int reported = 0;
     bool cancelled = false;
     auto report = [&](int upTo) {
         while (!cancelled && reported < upTo) {
             ++reported;
-            u.resamples = reported;
             if (progress && !progress(reported)) cancelled = true;
         }
     };
-    while (!cancelled && refineOne()) report(finished.load());
+    while (!cancelled && estimateOne()) report(finished.load());
     stop.store(cancelled);
     for (std::thread& t : threads) t.join();
     report(resamples);
     if (cancelled) return false;
+    out = std::move(resampled);
+    return true;
+}
 
-    std::vector<double> a1, a3, phi, sh;
-    for (const Vector5& x : refinedPoints) {
+Vector5 tensorMean(const std::vector<Vector5>& points) {
+    if (points.empty()) return {};
+    Vector5 sum{};
+    for (const Vector5& x : points)
+        for (int k = 0; k < 5; ++k) sum[k] += x[k];
+    return dot5(sum, sum) > 0.0 ? normalized5(sum) : points.front();
+}
+
+Uncertainty limitsOfResamples(const std::vector<Vector5>& resampled, const Vector5& estimate) {
+    Uncertainty u;
+    const PrincipalStress centre = principalStress(estimate);
+    u.phiLow = u.phiHigh = centre.phi;
+    if (resampled.empty()) return u;
+    const double shmax = shmaxAzimuth(estimate);
+    std::vector<double> a1, a3, phi, sh, tensor;
+    for (const Vector5& x : resampled) {
         const PrincipalStress p = principalStress(x);
         a1.push_back(axisAngle(p.sigma1, centre.sigma1));
         a3.push_back(axisAngle(p.sigma3, centre.sigma3));
         phi.push_back(p.phi);
         sh.push_back(azimuthLineDifference(shmaxAzimuth(x), shmax));
+        tensor.push_back(angleBetween5(x, estimate));
     }
+    u.resamples = static_cast<int>(resampled.size());
     u.sigma1HalfAngle = nearestRank(a1, 0.95);
     u.sigma3HalfAngle = nearestRank(a3, 0.95);
     u.phiLow = nearestRank(phi, 0.025);
     u.phiHigh = nearestRank(phi, 0.975);
     u.shmaxHalfAngle = nearestRank(sh, 0.95);
-    return true;
+    u.tensorHalfAngle = nearestRank(tensor, 0.95);
+    // An axis is free when Phi may be at the end that makes it so.
+    const bool sigma3Free = u.phiLow < kFreeAxisPhi, sigma1Free = u.phiHigh > 1.0 - kFreeAxisPhi;
+    u.sigma1Unresolved = sigma1Free || u.sigma1HalfAngle > kUnresolvedLimitDeg;
+    u.sigma3Unresolved = sigma3Free || u.sigma3HalfAngle > kUnresolvedLimitDeg;
+    // With sigma3 free the stress is nearly uniaxial about sigma1, and SHmax is the
+    // azimuth of sigma1, which a steep sigma1 does not fix (likewise with sigma1 free).
+    auto steep = [](const Vector3d& axis) { return std::fabs(axis[2]) > std::sin(45.0 * kDegToRad); };
+    u.shmaxUnresolved = u.shmaxHalfAngle > kUnresolvedLimitDeg || (sigma3Free && steep(centre.sigma1)) ||
+                        (sigma1Free && steep(centre.sigma3));
+    return u;
 }
 
 }  // namespace quillon::viewer

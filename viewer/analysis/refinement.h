@@ -21,45 +21,15 @@
 // and planes are assigned again under the new stress, and the search repeats until the
 // assignment is stable.  Each search can only raise its own sum, and that sum is never
 // above the criterion and equal to it at the stress the assignment was made for, so the
-// criterion never falls: the result is never worse than its start.
-//
-// The data explained by a stress, and their mean misfit, are counted with the misfit
-// itself, as the engine and the data window count them.
+// criterion never falls.
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "viewer/analysis/tensor_space.h"
-#include "viewer/model/fault_data.h"
+#include "viewer/analysis/slip_data.h"
 
 namespace quillon::viewer {
-
-// A plane with its downward normal and the unit motion of its hanging wall.
-struct SlipPlane {
-    Vector3d normal{};
-    Vector3d slip{};
-};
-
-// One datum of the analysis: a fault (one plane) or a focal mechanism (its two nodal
-// planes, either of which may have slipped).
-struct SlipDatum {
-    std::array<SlipPlane, 2> planes{};
-    int planeCount = 1;
-    int firstLine = 1;  // data line (1-based) of its first plane in the result
-};
-
-// The data of a data set, in an order fixed by their values alone (so that reordering
-// the data file changes nothing downstream).  For focal mechanisms ("s") lines 2m - 1
-// and 2m form mechanism m; an odd last line stands alone.
-std::vector<SlipDatum> analysisData(const FaultDataSet& data);
-
-// Cosine of the misfit of one plane under the trace-free tensor T: the angle between
-// the shear traction on the plane and the slip; 0 (a misfit of 90) without shear.
-double misfitCosine(const Matrix3d& T, const SlipPlane& p);
-// The better plane of a datum: its index and cosine.
-std::pair<int, double> bestPlane(const Matrix3d& T, const SlipDatum& d);
 
 // Orthogonal distance (radians) of a plane from the trace-free tensor T: the smallest
 // combined rotation of its normal and of its slip (angles added in quadrature) that
@@ -70,6 +40,12 @@ double orthogonalDistance(const Matrix3d& T, const SlipPlane& p);
 double fitCosine(const Matrix3d& T, const SlipPlane& p);
 // The better plane of a datum by the criterion: its index and cosine.
 std::pair<int, double> bestFit(const Matrix3d& T, const SlipDatum& d);
+
+// Indices (into `data`, ascending) of the data the stress x explains by the criterion:
+// orthogonal distance of the better plane within the threshold.  The misfit is never
+// smaller, so a count of the data within the threshold by the misfit alone (as the data
+// window makes it) is never larger.
+std::vector<int> explainedByCriterion(const std::vector<SlipDatum>& data, const Vector5& x, double thresholdDeg);
 
 // The criterion over the data named by `pool` (indices into `data`; repeated indices
 // count repeatedly, as in a bootstrap resample).
@@ -83,13 +59,9 @@ struct Refinement {
     int rounds = 0;           // assignments made
 };
 
+// `step`: the first simplex's edge in radians (0.1 searches widely; a start already near
+// the optimum, as a resample started from the estimate of all the data, needs less).
 Refinement refineStress(const std::vector<SlipDatum>& data, const std::vector<int>& pool, const Vector5& start,
-                        double thresholdDeg);
-
-// Indices (into `data`, ascending) of the data explained by x: misfit of the better
-// plane not above the threshold.
-std::vector<int> explainedData(const std::vector<SlipDatum>& data, const Vector5& x, double thresholdDeg);
-// Mean misfit in degrees of the data named by `ids` under x (better plane); 0 when empty.
-double meanMisfitDeg(const std::vector<SlipDatum>& data, const std::vector<int>& ids, const Vector5& x);
+                        double thresholdDeg, double step = 0.1);
 
 }  // namespace quillon::viewer

@@ -7,6 +7,11 @@
 #include <functional>
 #include <iterator>
 #include <cstdlib>
+#include <array>
+#include <utility>
+
+#include "viewer/analysis/linear_inversion.h"
+#include "viewer/analysis/stress_estimate.h"
 
 
 namespace quillon::viewer {
@@ -48,389 +53,159 @@ std::uint64_t clusterSeed(std::uint64_t seed, int rank) {
 }
 
 
-struct SharingCancelled {};
-
-// Data shared out among several stresses.  A datum that one stress explains (within the
-// threshold, by the refinement's orthogonal distance) and fits better than another is
-// left to that one: each stress is refined on the data no other stress explains better,
-// and the data are shared out again until the sharing is stable.  The total score of
-// several stresses scores each datum under the stress it fits best.
-class StressSharing {
-public:
-    // `keepGoing` is asked between steps; when it returns false, the step throws
-    // SharingCancelled.
-    StressSharing(const std::vector<SlipDatum>& items, double thresholdDeg, std::function<bool()> keepGoing)
-        : items_(items),
-          thresholdDeg_(thresholdDeg),
-          cosThreshold_(std::cos(thresholdDeg * kDegToRad)),
-          keepGoing_(std::move(keepGoing)) {
-        for (std::size_t i = 0; i < items.size(); ++i) all_.push_back(static_cast<int>(i));
-    }
-
-    void checkpoint() const {
-        if (keepGoing_ && !keepGoing_()) throw SharingCancelled{};
-    }
-
-    // Each stress's share: the data no other stress explains better.
-    std::vector<std::vector<int>> sharedOut(const std::vector<Vector5>& points) const {
-        const std::size_t count = points.size();
-        const std::vector<Matrix3d> T = tensors(points);
-        std::vector<std::vector<int>> shares(count);
-        std::vector<double> c(count);
-        for (int i : all_) {
-            for (std::size_t k = 0; k < count; ++k) c[k] = bestFit(T[k], items_[i]).second;
-            for (std::size_t k = 0; k < count; ++k) {
-                bool claimed = false;
-                for (std::size_t j = 0; j < count && !claimed; ++j)
-                    claimed = j != k && c[j] >= cosThreshold_ && (c[j] > c[k] || (c[j] == c[k] && j < k));
-                if (!claimed) shares[k].push_back(i);
-            }
-        }
-        return shares;
-    }
-
-    double totalScore(const std::vector<Vector5>& points) const {
-        const std::vector<Matrix3d> T = tensors(points);
-        double sum = 0.0;
-        for (int i : all_) {
-            double best = cosThreshold_;
-            for (const Matrix3d& t : T) best = std::max(best, bestFit(t, items_[i]).second);
-            sum += best;
-        }
-        return sum;
-    }
-
-    // Shares out and refines until the shares are stable (20 rounds at most).
-    std::vector<Vector5> settle(std::vector<Vector5> points, std::vector<std::vector<int>>& shares) const {
-        shares.assign(points.size(), all_);
-        for (int round = 0; round < 20; ++round) {
-            checkpoint();
-            std::vector<std::vector<int>> next = sharedOut(points);
-            if (next == shares) break;
-            shares = std::move(next);
-            for (std::size_t k = 0; k < points.size(); ++k)
-                points[k] = refineStress(items_, shares[k], points[k], thresholdDeg_).x;
-        }
-        return points;
-    }
-
-    // For each datum, whether some stress explains it, and how many some stress
-    // explains, by the misfit as the data window counts them.
-    std::vector<char> explainedFlags(const std::vector<Vector5>& points) const {
-        std::vector<char> explained(items_.size(), 0);
-        for (const Vector5& x : points)
-            for (int i : explainedData(items_, x, thresholdDeg_)) explained[i] = 1;
-        return explained;
-    }
-    int explainedCount(const std::vector<Vector5>& points) const {
-        const std::vector<char> e = explainedFlags(points);
-        return static_cast<int>(std::count(e.begin(), e.end(), 1));
-    }
-
-    // A datum that two stresses both explain is handed from the one it fits best to
-    // the other, the two refined on their new shares and the sharing settled again;
-    // the change is kept when it raises the total score, until no such change does
-    // (three passes at most).
-    void handOver(std::vector<Vector5>& points, std::vector<std::vector<int>>& pools) const {
-        const std::size_t count = points.size();
-        if (count < 2) return;
-        double total = totalScore(points);
-        for (int pass = 0; pass < 3; ++pass) {
-            bool improved = false;
-            for (int i : all_) {
-                checkpoint();
-                std::vector<double> c(count);
-                for (std::size_t k = 0; k < count; ++k) c[k] = bestFit(tensorOfFiveVector(points[k]), items_[i]).second;
-                std::size_t owner = 0;
-                for (std::size_t k = 1; k < count; ++k)
-                    if (c[k] > c[owner]) owner = k;
-                if (c[owner] < cosThreshold_) continue;
-                for (std::size_t j = 0; j < count; ++j) {
-                    if (j == owner || c[j] < cosThreshold_) continue;
-                    std::vector<int> ownerShare, otherShare = pools[j];
-                    for (int m : pools[owner])
-                        if (m != i) ownerShare.push_back(m);
-                    if (!std::binary_search(otherShare.begin(), otherShare.end(), i))
-                        otherShare.insert(std::upper_bound(otherShare.begin(), otherShare.end(), i), i);
-                    std::vector<Vector5> trial = points;
-                    trial[owner] = refineStress(items_, ownerShare, trial[owner], thresholdDeg_).x;
-                    trial[j] = refineStress(items_, otherShare, trial[j], thresholdDeg_).x;
-                    std::vector<std::vector<int>> trialPools;
-                    trial = settle(trial, trialPools);
-                    const double t = totalScore(trial);
-                    if (t > total + 1e-12) {
-                        total = t;
-                        points = std::move(trial);
-                        pools = std::move(trialPools);
-                        improved = true;
-                        break;
-                    }
-                }
-            }
-            if (!improved) break;
-        }
-    }
-
-    const std::vector<SlipDatum>& items() const { return items_; }
-    double thresholdDeg() const { return thresholdDeg_; }
-
-private:
-    static std::vector<Matrix3d> tensors(const std::vector<Vector5>& points) {
-        std::vector<Matrix3d> T;
-        for (const Vector5& x : points) T.push_back(tensorOfFiveVector(x));
-        return T;
-    }
-
-    const std::vector<SlipDatum>& items_;
-    double thresholdDeg_;
-    double cosThreshold_;
-    std::function<bool()> keepGoing_;
-    std::vector<int> all_;
+// The voted states of every cluster, with their points; without clusters (every pile
+// of votes below the floor share), every voted state.
+struct VotedStates {
+    std::vector<const GridPoint*> states;
+    std::vector<Vector5> points;
 };
 
-// Solutions with their points and shares, in order of votes (stable).
-void sortByVotes(std::vector<StressSolution>& solutions, std::vector<Vector5>& points,
-                 std::vector<std::vector<int>>& pools) {
-    std::vector<std::size_t> order(solutions.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return solutions[a].votes > solutions[b].votes; });
-    std::vector<StressSolution> sorted;
-    std::vector<Vector5> sortedPoints;
-    std::vector<std::vector<int>> sortedPools;
-    for (std::size_t k : order) {
-        sorted.push_back(std::move(solutions[k]));
-        sortedPoints.push_back(points[k]);
-        sortedPools.push_back(std::move(pools[k]));
-    }
-    solutions = std::move(sorted);
-    points = std::move(sortedPoints);
-    pools = std::move(sortedPools);
-}
-
-// A stress must explain data of its own.  Subsets that mix data of two stresses vote
-// for states between them, and such a pile of votes refines to a blend that takes a few
-// data from each: when the other stresses, shared out again without it, leave fewer
-// than `minOwnData` of the data explained now without a stress that explains them, it
-// joins the stress nearest to it (fewest votes first).
-void joinStressesWithoutDataOfTheirOwn(const ResultModel& model, const StressSharing& sharing, int minOwnData,
-                                       std::vector<StressSolution>& solutions, std::vector<Vector5>& points,
-                                       std::vector<std::vector<int>>& pools) {
-    for (bool joined = true; joined && points.size() > 1;) {
-        joined = false;
-        const int explainedNow = sharing.explainedCount(points);
-        for (std::size_t k = points.size(); k-- > 0 && !joined;) {
-            std::vector<Vector5> rest = points;
-            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
-            std::vector<std::vector<int>> restPools;
-            rest = sharing.settle(rest, restPools);
-            if (explainedNow - sharing.explainedCount(rest) >= minOwnData) continue;
-            std::size_t nearest = k == 0 ? 1 : 0;
-            for (std::size_t j = 0; j < points.size(); ++j)
-                if (j != k && angleBetween5(points[j], points[k]) < angleBetween5(points[nearest], points[k]))
-                    nearest = j;
-            StressSolution& into = solutions[nearest];
-            const StressSolution& from = solutions[k];
-            into.gridIds.insert(into.gridIds.end(), from.gridIds.begin(), from.gridIds.end());
-            std::sort(into.gridIds.begin(), into.gridIds.end());
-            into.votes += from.votes;
-            into.mean = voteWeightedMean(model, into.gridIds);
-            solutions.erase(solutions.begin() + static_cast<std::ptrdiff_t>(k));
-            points = std::move(rest);
-            pools = std::move(restPools);
-            sortByVotes(solutions, points, pools);  // the joined votes can change the order
-            joined = true;
-        }
-    }
-}
-
-// A few tens of data with a few degrees of noise do not tell apart two stresses closer
-// than this: the data of one noisy stress, split in two, fit several more data.
-constexpr double kMinSeparationDeg = 40.0;
-
-// Two stresses close enough in orientation give one pile of votes, and its cluster
-// refines to one of them, or to a blend, leaving the other's data unexplained.  When at
-// least a quarter of the data is unexplained (with fewer, a stress fitted to them would
-// fit noise: any stress explains a few data by chance), the voted states of the
-// clusters at least `minApartDeg` from every stress that explain `minOwnData` of the
-// unexplained data are candidates.  The leading ones are each refined on the
-// unexplained data and the data shared out again, with the stress of the cluster the
-// candidate came from kept as it is or first refined on the data the candidate leaves
-// (a blend of two stresses holds on to data of both).  A trial counts when it explains
-// `minOwnData` more data than before, its new stress stays 40 degrees (and `minApartDeg`)
-// from the others, and the clusters' states nearer to the new stress than to their own
-// hold at least `minVoteShare` of the votes while every cluster keeps that share; of
-// those, the one explaining the most data (then with the higher total score) is kept,
-// and those states leave their clusters for the new stress.  False, with nothing
-// changed, when no trial counts.
-bool addStressForUnexplainedData(const ResultModel& model, const StressSharing& sharing, int minOwnData,
-                                 double minApartDeg, double minVoteShare, std::int64_t totalVotes,
-                                 std::vector<StressSolution>& solutions, std::vector<Vector5>& points,
-                                 std::vector<std::vector<int>>& pools) {
-    const std::vector<SlipDatum>& items = sharing.items();
-    const std::vector<char> explained = sharing.explainedFlags(points);
-    std::vector<int> unexplained;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (!explained[i]) unexplained.push_back(static_cast<int>(i));
-    const int unexplainedCount = static_cast<int>(unexplained.size());
-    if (4 * unexplainedCount < static_cast<int>(items.size()) || unexplainedCount < minOwnData) return false;
-
+VotedStates votedStatesOf(const ResultModel& model, const Clustering& clustering, bool clusteredOnly) {
+    VotedStates v;
     const std::vector<const GridPoint*> byId = gridPointsById(model);
-    auto gridPoint = [&](std::uint16_t id) { return findGridPoint(byId, id); };
-    auto pointOf = [](const GridPoint& p) { return unitFiveVector(gridPointState(p)); };
-    const double cosApart = std::cos(minApartDeg * kDegToRad);
-    const double cosSeparate = std::cos(std::max(minApartDeg, kMinSeparationDeg) * kDegToRad);
-    const double cosThreshold = std::cos(sharing.thresholdDeg() * kDegToRad);
-    struct Candidate {
-        const GridPoint* state;
-        Vector5 x;
-        int count;
-        double score;  // total score with the present stresses, unrefined
-        std::size_t cluster;
+    auto add = [&](const GridPoint* p) {
+        v.states.push_back(p);
+        v.points.push_back(unitFiveVector(gridPointState(*p)));
     };
-    std::vector<Candidate> candidates;
-    std::size_t looked = 0;
-    for (std::size_t k = 0; k < solutions.size(); ++k)
-        for (std::uint16_t id : solutions[k].gridIds) {
-            if (++looked % 256 == 0) sharing.checkpoint();
-            const GridPoint* p = gridPoint(id);
-            if (!p) continue;
-            const Vector5 x = pointOf(*p);
-            bool apart = true;
-            for (const Vector5& y : points) apart = apart && dot5(x, y) < cosApart;
-            if (!apart) continue;
-            const Matrix3d T = tensorOfFiveVector(x);
-            int count = 0;
-            for (int i : unexplained) count += bestPlane(T, items[i]).second >= cosThreshold - 1e-12;
-            if (count < minOwnData) continue;
-            std::vector<Vector5> with = points;
-            with.push_back(x);
-            candidates.push_back({p, x, count, sharing.totalScore(with), k});
-        }
-    // The leading candidates by the total score they give unrefined and by how many
-    // unexplained data they explain (four each, each apart from those taken before
-    // it) are tried.
-    std::vector<const Candidate*> picks;
-    auto pick = [&](auto better) {
-        std::vector<const Candidate*> order;
-        for (const Candidate& c : candidates) order.push_back(&c);
-        std::sort(order.begin(), order.end(), [&](const Candidate* a, const Candidate* b) {
-            if (better(*a, *b)) return true;
-            if (better(*b, *a)) return false;
-            if (a->state->votes != b->state->votes) return a->state->votes > b->state->votes;
-            return a->state->id < b->state->id;
-        });
-        int taken = 0;
-        for (const Candidate* c : order) {
-            if (taken == 4) break;
-            bool apart = true;
-            for (const Candidate* y : picks) apart = apart && dot5(c->x, y->x) < cosApart;
-            if (!apart) continue;
-            picks.push_back(c);
-            ++taken;
-        }
-    };
-    pick([](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-    pick([](const Candidate& a, const Candidate& b) { return a.count > b.count; });
-    struct Trial {
-        std::vector<Vector5> points;
-        std::vector<std::vector<int>> pools;
-        std::vector<std::vector<std::uint16_t>> keep;
-        std::vector<std::uint16_t> taken;
-        std::int64_t takenVotes = 0;
-        int explained = 0;  // data some stress explains
-        double score = 0.0;
-    };
-    std::optional<Trial> best;
-    const int explainedNow = sharing.explainedCount(points);
-    for (const Candidate* picked : picks) {
-        const Candidate& c = *picked;
-        // The new stress refined on the unexplained data; the stress of the cluster it
-        // came from either kept or first refined on the data the new one leaves (a
-        // blend of two stresses holds on to data of both).
-        const Vector5 start = refineStress(items, unexplained, c.x, sharing.thresholdDeg()).x;
-        const std::vector<int> leftOver = [&] {
-            const std::vector<int> taken = explainedData(items, start, sharing.thresholdDeg());
-            std::vector<int> rest;
-            for (std::size_t i = 0; i < items.size(); ++i)
-                if (!std::binary_search(taken.begin(), taken.end(), static_cast<int>(i))) rest.push_back(static_cast<int>(i));
-            return rest;
-        }();
-        for (int variant = 0; variant < 2; ++variant) {
-            Trial t;
-            t.points = points;
-            if (variant == 1) t.points[c.cluster] = refineStress(items, leftOver, points[c.cluster], sharing.thresholdDeg()).x;
-            t.points.push_back(start);
-            t.points = sharing.settle(t.points, t.pools);
-            t.explained = sharing.explainedCount(t.points);
-            if (t.explained - explainedNow < minOwnData) continue;
-            const Vector5& added = t.points.back();
-            bool separate = true;
-            for (std::size_t k = 0; k + 1 < t.points.size(); ++k)
-                separate = separate && dot5(t.points[k], added) < cosSeparate;
-            if (!separate) continue;
-            // The clusters' states nearer to the new stress than to their own.
-            t.keep.resize(solutions.size());
-            for (std::size_t k = 0; k < solutions.size(); ++k)
-                for (std::uint16_t id : solutions[k].gridIds) {
-                    const GridPoint* p = gridPoint(id);
-                    if (p && dot5(pointOf(*p), added) > dot5(pointOf(*p), t.points[k])) {
-                        t.taken.push_back(id);
-                        t.takenVotes += p->votes;
-                    } else {
-                        t.keep[k].push_back(id);
-                    }
-                }
-            // Each cluster, the new one and those it takes states from, keeps at least
-            // the floor share of the votes (and some votes).
-            auto heldShare = [&](std::int64_t votes) {
-                return votes > 0 && totalVotes > 0 && double(votes) / double(totalVotes) + 1e-12 >= minVoteShare;
-            };
-            bool held = heldShare(t.takenVotes);
-            for (std::size_t k = 0; k < solutions.size() && held; ++k) {
-                std::int64_t kept = 0;
-                for (std::uint16_t id : t.keep[k])
-                    if (const GridPoint* p = gridPoint(id)) kept += p->votes;
-                held = heldShare(kept);
-            }
-            if (!held) continue;
-            t.score = sharing.totalScore(t.points);
-            if (!best || t.explained > best->explained || (t.explained == best->explained && t.score > best->score))
-                best = std::move(t);
-        }
+    if (clusteredOnly && !clustering.clusters.empty()) {
+        for (const VoteCluster& c : clustering.clusters)
+            for (std::uint16_t id : c.gridIds)
+                if (const GridPoint* p = findGridPoint(byId, id)) add(p);
+    } else {
+        for (const GridPoint* p : byId)
+            if (p->votes > 0) add(p);
     }
-    if (!best) return false;
+    return v;
+}
 
-    for (std::size_t k = 0; k < solutions.size(); ++k) {
-        if (best->keep[k].size() == solutions[k].gridIds.size()) continue;
-        std::int64_t votes = 0;
-        for (std::uint16_t id : best->keep[k])
-            if (const GridPoint* p = gridPoint(id)) votes += p->votes;
-        solutions[k].gridIds = std::move(best->keep[k]);
-        solutions[k].votes = votes;
-        solutions[k].mean = voteWeightedMean(model, solutions[k].gridIds);
+// Solutions in the order of the data each explains alone, then of votes (stable), with
+// their ranks.
+void rankByEvidence(std::vector<StressSolution>& solutions) {
+    std::stable_sort(solutions.begin(), solutions.end(), [](const StressSolution& a, const StressSolution& b) {
+        if (a.exclusiveCount != b.exclusiveCount) return a.exclusiveCount > b.exclusiveCount;
+        return a.votes > b.votes;
+    });
+    for (std::size_t k = 0; k < solutions.size(); ++k) solutions[k].rank = static_cast<int>(k) + 1;
+}
+
+// The stress whose criterion each datum fits best.
+std::vector<int> bestFitting(const std::vector<SlipDatum>& items, const std::vector<Vector5>& stresses) {
+    std::vector<Matrix3d> T;
+    for (const Vector5& x : stresses) T.push_back(tensorOfFiveVector(x));
+    std::vector<int> owner(items.size(), 0);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        double best = -2.0;
+        for (std::size_t k = 0; k < T.size(); ++k) {
+            const double c = bestFit(T[k], items[i]).second;
+            if (c > best) {
+                best = c;
+                owner[i] = static_cast<int>(k);
+            }
+        }
     }
-    StressSolution added;
-    added.fromUnexplainedData = true;
-    added.gridIds = std::move(best->taken);
-    added.votes = best->takenVotes;
-    std::sort(added.gridIds.begin(), added.gridIds.end());
-    added.mean = voteWeightedMean(model, added.gridIds);
-    added.refinedPoint = best->points.back();
-    solutions.push_back(std::move(added));
-    points = std::move(best->points);
-    pools = std::move(best->pools);
-    sortByVotes(solutions, points, pools);
-    return true;
+    return owner;
+}
+
+// The data of `pool` that x explains (misfit within the threshold).
+int explainedCount(const std::vector<SlipDatum>& items, const std::vector<int>& pool, const Vector5& x,
+                   double thresholdDeg) {
+    const Matrix3d T = tensorOfFiveVector(x);
+    int count = 0;
+    for (int i : pool) count += std::acos(bestPlane(T, items[i]).second) * kRadToDeg <= thresholdDeg + 1e-9;
+    return count;
+}
+
+// Data that some stress explains (misfit within the threshold).
+int explainedByAny(const std::vector<SlipDatum>& items, const std::vector<Vector5>& stresses, double thresholdDeg) {
+    std::vector<char> explained(items.size(), 0);
+    for (const Vector5& x : stresses)
+        for (int i : explainedData(items, x, thresholdDeg)) explained[i] = 1;
+    return static_cast<int>(std::count(explained.begin(), explained.end(), 1));
+}
+
+// Shares the data out among `stresses` from the sharing `owner` (the stress of each
+// datum), refining each stress on its share and giving each datum to the stress whose
+// criterion it fits best, until the sharing is stable (20 rounds at most).
+std::vector<std::vector<int>> shareOut(const std::vector<SlipDatum>& items, double thresholdDeg,
+                                       std::vector<Vector5>& stresses, std::vector<int> owner,
+                                       const std::function<bool()>& keepGoing) {
+    const std::size_t count = stresses.size();
+    std::vector<std::vector<int>> pools(count);
+    for (int round = 0; round < 20; ++round) {
+        if (keepGoing && !keepGoing()) throw MixtureCancelled{};
+        for (auto& pool : pools) pool.clear();
+        for (std::size_t i = 0; i < items.size(); ++i) pools[owner[i]].push_back(static_cast<int>(i));
+        for (std::size_t k = 0; k < count; ++k)
+            if (!pools[k].empty()) stresses[k] = refineStress(items, pools[k], stresses[k], thresholdDeg).x;
+        if (count == 1) break;
+        std::vector<int> next = bestFitting(items, stresses);
+        if (next == owner) break;
+        owner = std::move(next);
+    }
+    return pools;
+}
+
+// The sharing of the data; stresses closer than the least separation become one; then
+// the test that each stress explains data of its own:
+// without it (the others shared out again and refined), fewer data would be explained by
+// `minOwn` or more.  The stress that fails it by the most goes, and the test is repeated.
+std::vector<std::vector<int>> settleSharing(const std::vector<SlipDatum>& items, double thresholdDeg, int minOwn,
+                                            double minSeparationDeg, std::vector<Vector5>& stresses,
+                                            const std::vector<int>& first, const std::function<bool()>& keepGoing) {
+    std::vector<std::vector<int>> pools = shareOut(items, thresholdDeg, stresses, first, keepGoing);
+    // Two stresses that the refinement brought closer than the least separation are one:
+    // the one explaining fewer data goes.
+    for (bool merged = true; merged && stresses.size() > 1;) {
+        merged = false;
+        const double cosSeparate = std::cos(minSeparationDeg * kDegToRad);
+        for (std::size_t i = 0; i < stresses.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < stresses.size() && !merged; ++j) {
+                if (dot5(stresses[i], stresses[j]) <= cosSeparate) continue;
+                const std::size_t weaker =
+                    explainedData(items, stresses[i], thresholdDeg).size() < explainedData(items, stresses[j], thresholdDeg).size() ? i : j;
+                stresses.erase(stresses.begin() + static_cast<std::ptrdiff_t>(weaker));
+                pools = shareOut(items, thresholdDeg, stresses, bestFitting(items, stresses), keepGoing);
+                merged = true;
+            }
+    }
+    while (stresses.size() > 1) {
+        const int explainedNow = explainedByAny(items, stresses, thresholdDeg);
+        int fewestLost = minOwn;
+        std::vector<Vector5> best;
+        std::vector<std::vector<int>> bestPools;
+        for (std::size_t k = 0; k < stresses.size(); ++k) {
+            std::vector<Vector5> rest = stresses;
+            rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(k));
+            std::vector<std::vector<int>> restPools =
+                shareOut(items, thresholdDeg, rest, bestFitting(items, rest), keepGoing);
+            const int lost = explainedNow - explainedByAny(items, rest, thresholdDeg);
+            if (lost < fewestLost) {
+                fewestLost = lost;
+                best = std::move(rest);
+                bestPools = std::move(restPools);
+            }
+        }
+        if (best.empty()) break;
+        stresses = std::move(best);
+        pools = std::move(bestPools);
+    }
+    return pools;
 }
 
 }  // namespace
 
-SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDataSet& data, double thresholdDeg,
+bool votesSpreadThinly(const SolutionsOutcome& o) {
+    return o.gridStates > 0 && double(o.votedStates) > kThinVoteShare * double(o.gridStates);
+}
+
+SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDataSet& data, const RunRecord& run,
                                         const SolutionOptions& options, const SolutionsProgress& progress) {
     SolutionsOutcome out;
+    const double thresholdDeg = run.misfitThreshold;
     out.thresholdDeg = thresholdDeg;
+    out.k = run.k;
     out.focal = data.dataType == "s";
+    out.gridStates = static_cast<int>(model.gridCount);
     const std::vector<SlipDatum> items = analysisData(data);
     out.dataCount = static_cast<int>(items.size());
     const Clustering clustering = clusterVotes(model, options.clustering);
@@ -445,288 +220,347 @@ SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDat
         out.message = "The result holds no data.";
         return out;
     }
-    std::vector<int> all(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) all[i] = static_cast<int>(i);
-
-    // Refine each cluster from its mean.  A cluster found the same stress as one with
-    // more votes, and joins it, when its refined stress falls within a bandwidth of that
-    // one's, or when at least half the data it explains are explained by that one too
-    // (a separate stress must explain data of its own).
-    std::vector<std::vector<int>> explainedAll;
-    for (const VoteCluster& c : clustering.clusters) {
-        const Vector5 start = unitFiveVector(c.mean);
-        const Refinement r = refineStress(items, all, start, thresholdDeg);
-        const std::vector<int> explainedHere = explainedData(items, r.x, thresholdDeg);
-        StressSolution* same = nullptr;
-        std::size_t sameIndex = 0;
-        for (std::size_t k = 0; k < out.solutions.size() && !same; ++k) {
-            std::vector<int> shared;
-            std::set_intersection(explainedHere.begin(), explainedHere.end(), explainedAll[k].begin(),
-                                  explainedAll[k].end(), std::back_inserter(shared));
-            if (angleBetween5(out.solutions[k].refinedPoint, r.x) < clustering.bandwidthDeg ||
-                2 * shared.size() >= explainedHere.size())
-            {
-                same = &out.solutions[k];
-                sameIndex = k;
-            }
-        }
-        if (same) {
-            same->gridIds.insert(same->gridIds.end(), c.gridIds.begin(), c.gridIds.end());
-            std::sort(same->gridIds.begin(), same->gridIds.end());
-            same->votes += c.votes;
-            same->mean = voteWeightedMean(model, same->gridIds);
-            // The joined cluster keeps the best of its two refined stresses and of one
-            // refined from its new mean, so it is never worse than that mean.
-            const Vector5 mean = unitFiveVector(same->mean);
-            const Refinement fromMean = refineStress(items, all, mean, thresholdDeg);
-            if (r.score > same->score) {
-                same->refinedPoint = r.x;
-                same->score = r.score;
-            }
-            if (fromMean.score > same->score) {
-                same->refinedPoint = fromMean.x;
-                same->score = fromMean.score;
-            }
-            same->startScore = fromMean.startScore;
-            same->explainedByMean = static_cast<int>(explainedData(items, mean, thresholdDeg).size());
-            explainedAll[sameIndex] = explainedData(items, same->refinedPoint, thresholdDeg);
-            continue;
-        }
-        StressSolution s;
-        s.gridIds = c.gridIds;
-        s.votes = c.votes;
-        s.mean = c.mean;
-        s.explainedByMean = static_cast<int>(explainedData(items, start, thresholdDeg).size());
-        s.refinedPoint = r.x;
-        s.startScore = r.startScore;
-        s.score = r.score;
-        out.solutions.push_back(std::move(s));
-        explainedAll.push_back(explainedHere);
-    }
-    std::stable_sort(out.solutions.begin(), out.solutions.end(),
-                     [](const StressSolution& a, const StressSolution& b) { return a.votes > b.votes; });
-
-    // With several stresses the data are shared out among them (see StressSharing);
-    // a stress that explains too few data of its own joins the nearest other, and the
-    // data no stress explains are searched for a further stress within the clusters.
-    const StressSharing sharing(items, thresholdDeg, [&progress] { return !progress || progress(0, 0); });
-    const int minOwnData =
-        std::max(5, static_cast<int>(std::ceil(options.minOwnShare * static_cast<double>(items.size()) - 1e-9)));
-    std::vector<std::vector<int>> pools(out.solutions.size(), all);
-    std::vector<Vector5> points;
-    for (const StressSolution& s : out.solutions) points.push_back(s.refinedPoint);
-    const bool severalClusters = out.solutions.size() > 1;
-    bool added = false;
-    try {
-        if (severalClusters) {
-            // The sharing can settle in more than one way, so it starts both from the
-            // refined stresses and from the cluster means, and keeps the outcome with
-            // the higher total score.
-            std::vector<Vector5> fromMeans;
-            for (const StressSolution& s : out.solutions) fromMeans.push_back(unitFiveVector(s.mean));
-            std::vector<std::vector<int>> poolsFromMeans;
-            points = sharing.settle(points, pools);
-            fromMeans = sharing.settle(fromMeans, poolsFromMeans);
-            if (sharing.totalScore(fromMeans) > sharing.totalScore(points)) {
-                points = std::move(fromMeans);
-                pools = std::move(poolsFromMeans);
-            }
-            joinStressesWithoutDataOfTheirOwn(model, sharing, minOwnData, out.solutions, points, pools);
-            sharing.handOver(points, pools);
-        }
-        // Further stresses while the data left unexplained hold one; each must explain
-        // `minOwnData` data alone, which bounds their number.  A further stress must
-        // leave every stress data of its own: when, once the data are handed over, one
-        // of them would join another, the further stress split one stress in two and is
-        // not taken.
-        while (static_cast<int>(out.solutions.size()) < static_cast<int>(items.size()) / minOwnData) {
-            const std::vector<StressSolution> before = out.solutions;
-            const std::vector<Vector5> pointsBefore = points;
-            const std::vector<std::vector<int>> poolsBefore = pools;
-            if (!addStressForUnexplainedData(model, sharing, minOwnData, 2.0 * clustering.bandwidthDeg,
-                                             options.clustering.minVoteShare, clustering.totalVotes, out.solutions,
-                                             points, pools))
-                break;
-            sharing.handOver(points, pools);
-            const std::size_t count = out.solutions.size();
-            joinStressesWithoutDataOfTheirOwn(model, sharing, minOwnData, out.solutions, points, pools);
-            if (out.solutions.size() < count) {
-                out.solutions = before;
-                points = pointsBefore;
-                pools = poolsBefore;
-                break;
-            }
-            added = true;
-        }
-    } catch (const SharingCancelled&) {
+    auto cancelled = [&out] {
         out.solutions.clear();
         out.cancelled = true;
         out.message = "Cancelled.";
         return out;
-    }
-    if (severalClusters || added) {
-        sortByVotes(out.solutions, points, pools);
-        // The criterion on each stress's final data, at its mean and refined; the
-        // refinement is taken from the mean as well when that does better.
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            StressSolution& s = out.solutions[k];
-            const Vector5 mean = unitFiveVector(s.mean);
-            Refinement r = refineStress(items, pools[k], points[k], thresholdDeg);
-            const Refinement fromMean = refineStress(items, pools[k], mean, thresholdDeg);
-            if (fromMean.score > r.score) r = fromMean;
-            s.refinedPoint = r.x;
-            s.startScore = fromMean.startScore;
-            s.score = r.score;
-            s.explainedByMean = static_cast<int>(explainedData(items, mean, thresholdDeg).size());
-        }
-    }
+    };
+    const auto keepGoing = [&progress] { return !progress || progress(0, 0); };
 
-    const int total = options.resamples * static_cast<int>(out.solutions.size());
+    // Stage 2: the stresses of the data, started from the clusters' means (or, without
+    // clusters, from the mean of all votes), further stresses from any voted state.
+    std::vector<Vector5> seeds;
+    for (const VoteCluster& c : clustering.clusters) seeds.push_back(unitFiveVector(c.mean));
+    if (seeds.empty()) {
+        std::vector<std::uint16_t> all;
+        for (const GridPoint& p : model.gridPoints)
+            if (p.votes > 0) all.push_back(p.id);
+        seeds.push_back(unitFiveVector(voteWeightedMean(model, all)));
+    }
+    const VotedStates voted = votedStatesOf(model, clustering, false);
+    StressMixture mixture;
+    try {
+        mixture = fitStressMixture(items, seeds, voted.points, 2.0 * clustering.bandwidthDeg, thresholdDeg,
+                                   options.mixture, keepGoing);
+    } catch (const MixtureCancelled&) {
+        return cancelled();
+    }
+    out.minOwnData = minimumOwnData(out.dataCount, options.mixture);
+    out.kappa = mixture.kappa;
+    out.outlierShare = mixture.outlierWeight;
+
+    // Stage 3: the data shared out among the stresses, each datum to the stress that fits
+    // it best by the criterion, and each stress refined on its share, until the sharing
+    // is stable; a stress that then explains too few data alone goes.
+    std::vector<Vector5> stresses = mixture.stresses;
+    std::vector<std::vector<int>> pools;
+    try {
+        pools = settleSharing(items, thresholdDeg, out.minOwnData, options.mixture.minSeparationDeg, stresses,
+                              mixture.mostProbable, keepGoing);
+    } catch (const MixtureCancelled&) {
+        return cancelled();
+    }
+    const std::size_t count = stresses.size();
+
+    // The votes of each stress: the clustered states nearer to it than to another.
+    std::vector<StressSolution> solutions(count);
+    const VotedStates clustered = votedStatesOf(model, clustering, true);
+    if (!clustering.clusters.empty())
+        for (std::size_t j = 0; j < clustered.states.size(); ++j) {
+            std::size_t nearest = 0;
+            for (std::size_t k = 1; k < count; ++k)
+                if (dot5(clustered.points[j], stresses[k]) > dot5(clustered.points[j], stresses[nearest])) nearest = k;
+            solutions[nearest].gridIds.push_back(clustered.states[j]->id);
+            solutions[nearest].votes += clustered.states[j]->votes;
+            out.clusteredVotes += clustered.states[j]->votes;
+        }
+
+    // Stage 4: each stress estimated on its share, from its refined stress and from the
+    // mean of its votes, with its bootstrap limits.
+    const int total = options.resamples * static_cast<int>(count);
     int done = 0;
-    for (std::size_t k = 0; k < out.solutions.size(); ++k) {
-        StressSolution& s = out.solutions[k];
-        s.rank = static_cast<int>(k) + 1;
-        s.votePercent = 100.0 * double(s.votes) / double(clustering.totalVotes);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!keepGoing()) return cancelled();
+        StressSolution& s = solutions[k];
+        std::sort(s.gridIds.begin(), s.gridIds.end());
+        s.mixturePoint = stresses[k];
+        s.mean = undefinedStressState();
+        std::vector<Vector5> starts{stresses[k]};
+        if (s.votes > 0) {
+            s.mean = voteWeightedMean(model, s.gridIds);
+            const Vector5 mean = unitFiveVector(s.mean);
+            s.explainedByMean = explainedCount(items, pools[k], mean, thresholdDeg);
+            s.fittedByMean = poolFit(items, pools[k], mean, thresholdDeg).count;
+            starts.push_back(mean);
+        }
+        StressEstimate estimate;
+        const int before = done;
+        if (!estimateStress(items, pools[k], starts, thresholdDeg, options.resamples,
+                            clusterSeed(options.seed, static_cast<int>(k) + 1), estimate, [&](int n) {
+                                done = before + n;
+                                return !progress || progress(done, total);
+                            }))
+            return cancelled();
+        done = before + options.resamples;
+        s.refinedPoint = estimate.x;
         s.refined = stressStateOf(s.refinedPoint);
         s.shmax = shmaxAzimuth(s.refinedPoint);
-        std::vector<int> explained;
-        for (int i : explainedData(items, s.refinedPoint, thresholdDeg))
-            if (std::binary_search(pools[k].begin(), pools[k].end(), i)) explained.push_back(i);
-        for (int i : explained) s.explainedLines.push_back(items[i].firstLine);
-        std::sort(s.explainedLines.begin(), s.explainedLines.end());
-        s.meanMisfit = meanMisfitDeg(items, explained, s.refinedPoint);
-        const int before = done;
-        const bool finished = bootstrapUncertainty(
-            items, pools[k], unitFiveVector(s.mean), s.refinedPoint, thresholdDeg, options.resamples, clusterSeed(options.seed, s.rank),
-            s.uncertainty, [&](int n) {
-                done = before + n;
-                return !progress || progress(done, total);
-            });
-        if (!finished) {
-            out.solutions.clear();
-            out.cancelled = true;
-            out.message = "Cancelled.";
-            return out;
+        s.votePercent = 100.0 * double(s.votes) / double(clustering.totalVotes);
+        s.uncertainty = limitsOfResamples(estimate.resampled, estimate.x);
+        s.fitted = poolFit(items, pools[k], estimate.x, thresholdDeg).count;
+    }
+
+    // Stage 5: the data each explains, and explains alone, and the ranking by them.
+    std::vector<std::vector<int>> explainedAll(count);
+    for (std::size_t k = 0; k < count; ++k) explainedAll[k] = explainedData(items, solutions[k].refinedPoint, thresholdDeg);
+    for (std::size_t k = 0; k < count; ++k) {
+        StressSolution& s = solutions[k];
+        double misfitSum = 0.0;
+        const Matrix3d T = tensorOfFiveVector(s.refinedPoint);
+        for (int i : pools[k]) {
+            s.dataLines.push_back(items[i].firstLine);
+            if (!std::binary_search(explainedAll[k].begin(), explainedAll[k].end(), i)) continue;
+            s.explainedLines.push_back(items[i].firstLine);
+            misfitSum += std::acos(bestPlane(T, items[i]).second) * kRadToDeg;
+            bool alone = true;
+            for (std::size_t j = 0; j < count && alone; ++j)
+                alone = j == k || !std::binary_search(explainedAll[j].begin(), explainedAll[j].end(), i);
+            s.exclusiveCount += alone;
         }
-        done = before + options.resamples;
+        std::sort(s.dataLines.begin(), s.dataLines.end());
+        std::sort(s.explainedLines.begin(), s.explainedLines.end());
+        s.meanMisfit = s.explainedLines.empty() ? 0.0 : misfitSum / double(s.explainedLines.size());
+    }
+    rankByEvidence(solutions);
+    out.solutions = std::move(solutions);
+    std::vector<int> all(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) all[i] = static_cast<int>(i);
+    Vector5 linear;
+    if (linearStressOfAllData(items, all, linear)) {
+        out.haveLinear = true;
+        out.linear = stressStateOf(linear);
+        out.linearExplained = static_cast<int>(explainedData(items, linear, thresholdDeg).size());
     }
     out.ok = true;
     return out;
 }
 
-std::optional<double> readMisfitThreshold(const std::string& resultPath, std::string& error) {
+std::optional<RunRecord> readRunRecord(const std::string& resultPath, std::string& error) {
     std::ifstream in(resultPath, std::ios::binary);
     if (!in) {
         error = resultPath + ": cannot be opened.";
         return std::nullopt;
     }
+    RunRecord record;
+    bool haveThreshold = false;
     std::string line;
     std::size_t number = 0;
-    while (std::getline(in, line)) {
+    // Lines end with LF, CR LF or a lone CR, as the rest of the result is read.
+    auto take = [&]() -> bool {
         ++number;
         const std::string t = trimmed(line);
-        if (t.rfind("misft_threshold", 0) != 0) continue;
         const std::size_t eq = t.find('=');
+        const std::string key = eq == std::string::npos ? t : trimmed(t.substr(0, eq));
         const std::string value = eq == std::string::npos ? std::string() : trimmed(t.substr(eq + 1));
         char* end = nullptr;
-        const double v = std::strtod(value.c_str(), &end);
-        if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(v)) {
-            error = resultPath + ", line " + std::to_string(number) + ": the misfit threshold \"" + value +
-                    "\" is not a number.";
-            return std::nullopt;
+        if (key == "misft_threshold") {
+            const double v = std::strtod(value.c_str(), &end);
+            if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(v)) {
+                error = resultPath + ", line " + std::to_string(number) + ": the misfit threshold \"" + value +
+                        "\" is not a number.";
+                return false;
+            }
+            record.misfitThreshold = v;
+            haveThreshold = true;
+        } else if (key == "k" && record.k == 0) {
+            const long v = std::strtol(value.c_str(), &end, 10);
+            if (!value.empty() && end == value.c_str() + value.size() && v >= 1 && v <= 64) record.k = static_cast<int>(v);
         }
-        return v;
+        return true;
+    };
+    for (char c; in.get(c);) {
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && in.peek() == '\n') in.get();
+            if (!take()) return std::nullopt;
+            line.clear();
+            if (haveThreshold && record.k != 0) return record;
+        } else if (line.size() < 4096) {
+            line += c;
+        }
     }
-    error = resultPath + ": no \"misft_threshold\" line in the run record; the misfit threshold is unknown.";
-    return std::nullopt;
+    if (!line.empty() && !take()) return std::nullopt;
+    if (!haveThreshold) {
+        error = resultPath + ": no \"misft_threshold\" line in the run record; the misfit threshold is unknown.";
+        return std::nullopt;
+    }
+    return record;
 }
 
-std::string axisCell(const Direction& d, double halfAngle) {
-    return fixed(d.az, 1) + "/" + fixed(d.pl, 1) + " ± " + fixed(halfAngle, 1);
+namespace {
+
+bool hasLimits(const StressSolution& s) { return s.uncertainty.resamples > 0; }
+
+bool axisUnresolved(const StressSolution& s, Axis axis) {
+    return axis == Sigma1 ? s.uncertainty.sigma1Unresolved : s.uncertainty.sigma3Unresolved;
+}
+
+}  // namespace
+
+std::string axisCell(const StressSolution& s, Axis axis) {
+    if (hasLimits(s) && axisUnresolved(s, axis)) return "unresolved";
+    const Direction& d = s.refined.axis[axis];
+    const std::string direction = fixed(d.az, 1) + "/" + fixed(d.pl, 1);
+    if (!hasLimits(s)) return direction;
+    return direction + " ± " +
+           fixed(axis == Sigma1 ? s.uncertainty.sigma1HalfAngle : s.uncertainty.sigma3HalfAngle, 1);
 }
 
 std::string phiCell(const StressSolution& s) {
+    if (!hasLimits(s)) return fixed(s.refined.stressRatio, 2);
     return fixed(s.refined.stressRatio, 2) + " (" + fixed(s.uncertainty.phiLow, 2) + "-" +
            fixed(s.uncertainty.phiHigh, 2) + ")";
 }
 
 std::string shmaxCell(const StressSolution& s) {
+    if (!hasLimits(s)) return fixed(s.shmax, 1);
+    if (s.uncertainty.shmaxUnresolved) return "unresolved";
     return fixed(s.shmax, 1) + " ± " + fixed(s.uncertainty.shmaxHalfAngle, 1);
+}
+
+std::string tensorCell(const StressSolution& s) {
+    return hasLimits(s) ? fixed(s.uncertainty.tensorHalfAngle, 1) : std::string();
 }
 
 std::string solutionCsvRow(const StressSolution& s) {
     const Uncertainty& u = s.uncertainty;
+    const bool limits = hasLimits(s);
+    // An unresolved direction leaves its fields empty; without limits the limits are empty.
+    auto axisFields = [&](Axis axis, double halfAngle) -> std::array<std::string, 3> {
+        if (limits && axisUnresolved(s, axis)) return {"", "", ""};
+        return {fixed(s.refined.axis[axis].az, 2), fixed(s.refined.axis[axis].pl, 2),
+                limits ? fixed(halfAngle, 2) : ""};
+    };
+    const auto s1 = axisFields(Sigma1, u.sigma1HalfAngle);
+    const auto s3 = axisFields(Sigma3, u.sigma3HalfAngle);
+    const bool shmaxShown = !(limits && u.shmaxUnresolved);
+    std::string unresolved;
+    for (const auto& [flag, name] : {std::pair{u.sigma1Unresolved, "s1"}, std::pair{u.sigma3Unresolved, "s3"},
+                                     std::pair{u.shmaxUnresolved, "shmax"}})
+        if (limits && flag) unresolved += (unresolved.empty() ? "" : " ") + std::string(name);
     const std::string fields[] = {std::to_string(s.rank),
                                   fixed(s.votePercent, 2),
-                                  fixed(s.refined.axis[Sigma1].az, 2),
-                                  fixed(s.refined.axis[Sigma1].pl, 2),
-                                  fixed(u.sigma1HalfAngle, 2),
-                                  fixed(s.refined.axis[Sigma3].az, 2),
-                                  fixed(s.refined.axis[Sigma3].pl, 2),
-                                  fixed(u.sigma3HalfAngle, 2),
+                                  s1[0],
+                                  s1[1],
+                                  s1[2],
+                                  s3[0],
+                                  s3[1],
+                                  s3[2],
                                   fixed(s.refined.stressRatio, 4),
-                                  fixed(u.phiLow, 4),
-                                  fixed(u.phiHigh, 4),
-                                  fixed(s.shmax, 2),
-                                  fixed(u.shmaxHalfAngle, 2),
+                                  limits ? fixed(u.phiLow, 4) : "",
+                                  limits ? fixed(u.phiHigh, 4) : "",
+                                  shmaxShown ? fixed(s.shmax, 2) : "",
+                                  shmaxShown && limits ? fixed(u.shmaxHalfAngle, 2) : "",
                                   std::to_string(s.explainedLines.size()),
-                                  fixed(s.meanMisfit, 2)};
+                                  fixed(s.meanMisfit, 2),
+                                  std::to_string(s.exclusiveCount),
+                                  unresolved};
     std::string row;
-    for (const std::string& f : fields) row += (row.empty() ? "" : ",") + f;
+    for (std::size_t k = 0; k < std::size(fields); ++k) row += (k ? "," : "") + fields[k];
     return row;
 }
 
+const std::vector<SolutionsColumn>& solutionsColumns() {
+    // Numbers right-aligned; the texts with ± and intervals left-aligned after two blanks.
+    static const std::vector<SolutionsColumn> columns = {
+        {"solution", 8, false},        {"own", 5, false},          {"data", 6, false},
+        {"votes %", 9, false},         {"sigma1 az/pl ±", 22, true}, {"sigma3 az/pl ±", 22, true},
+        {"Phi (95 %)", 20, true},      {"SHmax ±", 16, true},      {"tensor ±", 10, false},
+        {"mean misfit", 13, false}};
+    return columns;
+}
+
+std::vector<std::string> solutionCells(const StressSolution& s) {
+    return {std::to_string(s.rank),
+            std::to_string(s.exclusiveCount),
+            std::to_string(s.explainedLines.size()),
+            fixed(s.votePercent, 1),
+            axisCell(s, Sigma1),
+            axisCell(s, Sigma3),
+            phiCell(s),
+            shmaxCell(s),
+            tensorCell(s),
+            fixed(s.meanMisfit, 1)};
+}
+
 std::vector<std::string> solutionsTable(const std::vector<StressSolution>& solutions) {
-    static const std::size_t width[] = {7, 9, 22, 22, 20, 16, 6, 13};
-    const std::string head[] = {"cluster", "votes %",  "sigma1 az/pl ±", "sigma3 az/pl ±",
-                                "Phi (95 %)", "SHmax ±", "data", "mean misfit"};
-    auto line = [&](const std::string* cells) {
+    const std::vector<SolutionsColumn>& columns = solutionsColumns();
+    auto line = [&](const std::vector<std::string>& cells) {
         std::string l;
-        for (int k = 0; k < 8; ++k) {
-            // Numbers right-aligned, the texts with ± and intervals left-aligned after two blanks.
-            const bool left = k >= 2 && k <= 5;
-            l += left ? "  " + padRight(cells[k], width[k] - 2) : padLeft(cells[k], width[k]);
-        }
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            l += columns[k].leftAligned ? "  " + padRight(cells[k], columns[k].width - 2)
+                                        : padLeft(cells[k], columns[k].width);
         while (!l.empty() && l.back() == ' ') l.pop_back();
         return l;
     };
+    std::vector<std::string> head;
+    for (const SolutionsColumn& c : columns) head.push_back(c.title);
     std::vector<std::string> lines{line(head)};
-    for (const StressSolution& s : solutions) {
-        const std::string cells[] = {std::to_string(s.rank),
-                                     fixed(s.votePercent, 1),
-                                     axisCell(s.refined.axis[Sigma1], s.uncertainty.sigma1HalfAngle),
-                                     axisCell(s.refined.axis[Sigma3], s.uncertainty.sigma3HalfAngle),
-                                     phiCell(s),
-                                     shmaxCell(s),
-                                     std::to_string(s.explainedLines.size()),
-                                     fixed(s.meanMisfit, 1)};
-        lines.push_back(line(cells));
-    }
+    for (const StressSolution& s : solutions) lines.push_back(line(solutionCells(s)));
     return lines;
 }
 
 std::vector<std::string> solutionsPreamble(const SolutionsOutcome& o, const std::string& resultName,
                                            const SolutionOptions& options) {
-    std::int64_t clustered = 0;
-    for (const StressSolution& s : o.solutions) clustered += s.votes;
-    const double share = o.totalVotes > 0 ? 100.0 * double(clustered) / double(o.totalVotes) : 0.0;
+    const double share = o.totalVotes > 0 ? 100.0 * double(o.clusteredVotes) / double(o.totalVotes) : 0.0;
+    const double gridShare = o.gridStates > 0 ? 100.0 * double(o.votedStates) / double(o.gridStates) : 0.0;
+    const std::string k = o.k > 0 ? ", k = " + std::to_string(o.k) : std::string();
     std::vector<std::string> lines = {
         "Stress solutions of " + resultName,
-        std::to_string(o.dataCount) + (o.focal ? " focal mechanisms" : " fault-slip data") +
+        std::to_string(o.dataCount) + (o.focal ? " focal mechanisms" : " fault-slip data") + k +
             ", misfit threshold " + fixed(o.thresholdDeg, 0) + " degrees; " + std::to_string(o.totalVotes) +
-            " votes on " + std::to_string(o.votedStates) + " grid states.",
-        "Clusters: modes of the votes smoothed over " + fixed(o.bandwidthDeg, 1) +
-            " degrees (the grid spacing), each holding at least " +
-            fixed(100.0 * options.clustering.minVoteShare, 0) + " % of the votes; together " + fixed(share, 1) +
-            " % of the votes.",
-        "Each refined off the grid; limits are 95 % bootstrap limits from " + std::to_string(options.resamples) +
-            " resamples (seed " + std::to_string(options.seed) + ")."};
-    std::string found;
+            " votes on " + std::to_string(o.votedStates) + " of " + std::to_string(o.gridStates) + " grid states (" +
+            fixed(gridShare, 1) + " %)."};
+    if (votesSpreadThinly(o))
+        lines.push_back("Warning: more than half of the grid states received votes, so the votes alone are weak "
+                        "evidence: almost every subset of " +
+                        (o.k > 0 ? std::to_string(o.k) + " data" : std::string("the data")) +
+                        " fits some state. The solutions are ranked by the data they explain; a larger k, or a "
+                        "smaller misfit threshold, gives votes that say more.");
+    const std::size_t count = o.solutions.size();
+    lines.push_back("Stresses: " + std::to_string(count) +
+                    ", the number chosen by the Bayesian information criterion of a mixture of stresses fitted to "
+                    "the data (with a uniform share of " + fixed(100.0 * o.outlierShare, 0) +
+                    " % for data no stress explains); each explains at least " + std::to_string(o.minOwnData) +
+                    " data that no other explains.");
+    lines.push_back(
+        "Estimates: each stress refined off the grid on the data it fits best (plane and striation turned "
+        "together by no more than the threshold), taken at the mean of its bootstrap refinements, and never "
+        "fitting fewer of those data, nor fitting them worse, than the mean of its votes; " +
+        (options.resamples > 0 ? "limits are 95 % bootstrap limits from " + std::to_string(options.resamples) +
+                                     " resamples (seed " + std::to_string(options.seed) + ")."
+                               : std::string("no resamples, so no limits and no mean of refinements.")));
+    lines.push_back("Votes: the states of the vote clusters (" + fixed(o.bandwidthDeg, 1) + " degrees wide, at least " +
+                    fixed(100.0 * options.clustering.minVoteShare, 0) + " % of the votes each; together " +
+                    fixed(share, 1) + " % of the votes) nearer to the stress than to another.");
+    lines.push_back("Ranked by own, the data a solution alone explains (misfit within the threshold, as the data "
+                    "window counts), then by votes; data: the data it explains of those it fits best.");
+    bool anyUnresolved = false;
     for (const StressSolution& s : o.solutions)
-        if (s.fromUnexplainedData) found += (found.empty() ? "" : ", ") + std::to_string(s.rank);
-    if (!found.empty())
-        lines.push_back((found.find(',') == std::string::npos ? "Cluster " + found + " was" : "Clusters " + found + " were") +
-                        " found among the data no other cluster explained, taking the voted states nearer to it.");
+        anyUnresolved = anyUnresolved || (s.uncertainty.resamples > 0 &&
+                                          (s.uncertainty.sigma1Unresolved || s.uncertainty.sigma3Unresolved ||
+                                           s.uncertainty.shmaxUnresolved));
+    if (anyUnresolved)
+        lines.push_back("unresolved: Phi may be below " + fixed(kFreeAxisPhi, 1) + " (sigma3 then turns freely about "
+                        "sigma1; above " + fixed(1.0 - kFreeAxisPhi, 1) + ", sigma1 about sigma3), or the 95 % limit "
+                        "of the direction is wider than " + fixed(kUnresolvedLimitDeg, 0) +
+                        " degrees; tensor ± is the 95 % limit of the stress as a whole (angular stress distance).");
+    if (o.haveLinear)
+        lines.push_back("For comparison, the linear least-squares inversion of all the data as one stress: sigma1 " +
+                        fixed(o.linear.axis[Sigma1].az, 1) + "/" + fixed(o.linear.axis[Sigma1].pl, 1) + ", sigma3 " +
+                        fixed(o.linear.axis[Sigma3].az, 1) + "/" + fixed(o.linear.axis[Sigma3].pl, 1) + ", Phi " +
+                        fixed(o.linear.stressRatio, 2) + "; it explains " + std::to_string(o.linearExplained) +
+                        " data.");
     lines.push_back("");
     return lines;
 }

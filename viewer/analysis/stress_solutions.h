@@ -1,19 +1,18 @@
-// Stress solutions of a result: the voted states separated into clusters, each
-// cluster's vote-weighted mean stress refined off the grid against the data it
-// explains, with bootstrap limits.  A cluster whose refined stress lands within a
-// bandwidth of a cluster with more votes, or that explains no more than as many data of
-// its own as it shares with it, joins it.  With several stresses a datum within the
-// threshold of more than one goes to the one it fits best (by the refinement's
-// orthogonal distance), and the stresses are refined again on their shares until the
-// shares are stable; the sharing is settled from the refined stresses and from the
-// cluster means, a stress that is left too few data of its own joins the nearest other,
-// and shared data are handed over, keeping whatever raises the total score.  While a
-// quarter of the data or more is unexplained, a voted state that explains enough of
-// those data becomes a further stress (two stresses close together give one pile of
-// votes), taking the voted states nearer to it, when it lies 40 degrees or more from
-// every stress and leaves each stress data of its own.  Plain
-// computation: nothing is shown, progress and cancellation go through a callback so
-// that a window can run it on a worker thread.
+// Stress solutions of a result, as a pipeline of stages:
+//   1. vote clusters: the voted states separated into piles (vote_clusters.h), whose
+//      means are the starting points;
+//   2. the stresses the data hold and which data each explains: a mixture of stresses
+//      fitted to the data, their number chosen by an information criterion
+//      (stress_mixture.h);
+//   3. the data shared out among the stresses, each datum to the stress it fits best,
+//      and each stress estimated on its share (stress_estimate.h), never fitting fewer of
+//      its data than the mean of its votes;
+//   4. 95 % bootstrap limits, with directions that the data do not resolve named so
+//      (bootstrap.h);
+//   5. the solutions ranked by the data each explains alone, then by votes, for the
+//      table and the CSV.
+// Plain computation: nothing is shown, progress and cancellation go through a callback
+// so that a window can run it on a worker thread.
 #pragma once
 
 #include <cstdint>
@@ -23,33 +22,36 @@
 #include <vector>
 
 #include "viewer/analysis/bootstrap.h"
+#include "viewer/analysis/stress_mixture.h"
 #include "viewer/analysis/vote_clusters.h"
 
 namespace quillon::viewer {
 
 struct SolutionOptions {
     ClusteringOptions clustering;
-    int resamples = 500;
+    MixtureOptions mixture;
+    int resamples = 500;  // 0: no limits; otherwise at least kMinResamples
     std::uint64_t seed = 1;
-    // Of several stresses, one that explains fewer data that no other explains than
-    // this share of the data (and at least 5) joins the nearest of them.
-    double minOwnShare = 0.15;
 };
 
 struct StressSolution {
-    int rank = 0;                         // 1 = the cluster with the most votes
-    std::vector<std::uint16_t> gridIds;   // the cluster's grid point numbers
+    int rank = 0;                         // 1 = the most data explained alone
+    std::vector<std::uint16_t> gridIds;   // voted states of the clusters nearer to this stress than to another
     std::int64_t votes = 0;
     double votePercent = 0.0;             // of all votes of the result
-    bool fromUnexplainedData = false;     // found among the data the vote clusters left unexplained
-    StressState mean;                     // vote-weighted mean of the cluster
-    int explainedByMean = 0;              // data within the threshold under the mean
-    Vector5 refinedPoint{};
-    StressState refined;                  // the refined stress
-    double startScore = 0.0;              // criterion of the refinement at the mean
-    double score = 0.0;                   // and at the refined stress
-    std::vector<int> explainedLines;      // first data line of each explained datum, ascending
-    double meanMisfit = 0.0;              // degrees, explained data under the refined stress
+    StressState mean;                     // vote-weighted mean of those states (undefined without votes)
+    Vector5 mixturePoint{};               // the stress of the mixture
+    Vector5 refinedPoint{};               // the estimate
+    StressState refined;                  // the estimate as axes and Phi
+    std::vector<int> dataLines;           // first data line of each datum assigned to it, ascending
+    std::vector<int> explainedLines;      // of those, the ones the estimate explains (misfit within the threshold)
+    int exclusiveCount = 0;               // explained data that no other solution explains
+    int explainedByMean = 0;              // assigned data the vote mean explains
+    // Assigned data within the threshold by the criterion (the orthogonal distance) under
+    // the estimate and under the vote mean: the estimate never has fewer.
+    int fitted = 0;
+    int fittedByMean = 0;
+    double meanMisfit = 0.0;              // degrees, explained data under the estimate
     double shmax = 0.0;                   // azimuth of SHmax, 0 to 180
     Uncertainty uncertainty;
 };
@@ -60,43 +62,76 @@ struct SolutionsOutcome {
     std::string message;  // why it failed
     std::vector<StressSolution> solutions;
     double thresholdDeg = 0.0;
+    int k = 0;            // subset size of the run; 0 when unknown
     double bandwidthDeg = 0.0;
     std::int64_t totalVotes = 0;
+    std::int64_t clusteredVotes = 0;
     int votedStates = 0;
+    int gridStates = 0;
     int dataCount = 0;    // data of the analysis (mechanisms for focal data)
+    int minOwnData = 0;   // data each stress of the mixture must take
+    double kappa = 0.0;
+    double outlierShare = 0.0;
+    // For comparison: the standard linear inversion of all the data as one stress, and
+    // the data it explains (misfit within the threshold).
+    bool haveLinear = false;
+    StressState linear;
+    int linearExplained = 0;
     bool focal = false;
 };
 
-// Called with (0, 0) now and then while the stresses are separated and refined (work
-// of unknown length), then with the resamples done and all resamples of all clusters;
+// More than this share of the grid voted: the votes alone are weak evidence.
+inline constexpr double kThinVoteShare = 0.5;
+bool votesSpreadThinly(const SolutionsOutcome& o);
+
+// What the solutions need of the result's run record: the misfit threshold (the
+// "misft_threshold     = " line) and the subset size (the " k = " line, 0 when absent).
+// Lines end as in the rest of the result (LF, CR LF or a lone CR).  Nothing (and a
+// message naming the file) when the file cannot be read or holds no threshold.
+struct RunRecord {
+    double misfitThreshold = 0.0;
+    int k = 0;
+};
+// Called with (0, 0) now and then while the stresses are separated and estimated (work
+// of unknown length), then with the resamples done and all resamples of all solutions;
 // returning false cancels.
 using SolutionsProgress = std::function<bool(int done, int total)>;
 
-SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDataSet& data, double thresholdDeg,
+SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDataSet& data, const RunRecord& run,
                                         const SolutionOptions& options = {},
                                         const SolutionsProgress& progress = {});
 
-// The misfit threshold of the run, from the "misft_threshold     = " line of the
-// result's run record.  Nothing (and a message naming the file) when the file
-// cannot be read or holds no such line.
-std::optional<double> readMisfitThreshold(const std::string& resultPath, std::string& error);
+std::optional<RunRecord> readRunRecord(const std::string& resultPath, std::string& error);
 
 // The CSV header, fixed for scripts.
 inline constexpr const char* kSolutionsCsvHeader =
     "cluster,votes_percent,s1_az,s1_pl,s1_err,s3_az,s3_pl,s3_err,phi,phi_lo,phi_hi,shmax,shmax_err,n_data,"
-    "mean_misfit";
+    "mean_misfit,n_exclusive,unresolved";
 // One CSV row of a solution (no line end).
 std::string solutionCsvRow(const StressSolution& s);
+// The columns of the table, shared by the printed table and the window: title, width in
+// the printed table, and whether the cell is text aligned left (else a number aligned right).
+struct SolutionsColumn {
+    const char* title;
+    std::size_t width;
+    bool leftAligned;
+};
+const std::vector<SolutionsColumn>& solutionsColumns();
+// The cells of one solution's row, in the order of the columns.
+std::vector<std::string> solutionCells(const StressSolution& s);
 // The printed table: a header line, then one line per solution.
 std::vector<std::string> solutionsTable(const std::vector<StressSolution>& solutions);
-// The lines above the table: threshold, data, votes, the clustering criterion and the
-// clusters found among unexplained data.
+// The lines above the table: data, threshold, k, votes and the share of the grid that
+// received them (with a warning when they spread thinly), the criteria, and what
+// "unresolved" means when a solution has such a direction.
 std::vector<std::string> solutionsPreamble(const SolutionsOutcome& outcome, const std::string& resultName,
                                            const SolutionOptions& options);
 
 // Cell texts shared by the table and the window.
-std::string axisCell(const Direction& d, double halfAngle);   // "az/pl ± e"
-std::string phiCell(const StressSolution& s);                  // "phi (lo-hi)"
-std::string shmaxCell(const StressSolution& s);                // "az ± e"
+// "az/pl ± e", or "unresolved"; without limits "az/pl".
+std::string axisCell(const StressSolution& s, Axis axis);
+std::string phiCell(const StressSolution& s);    // "phi (lo-hi)"; without limits "phi"
+std::string shmaxCell(const StressSolution& s);  // "az ± e", or "unresolved"
+std::string tensorCell(const StressSolution& s); // "e" (degrees), empty without limits
 
 }  // namespace quillon::viewer

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/kdtree5.h"
 #include "viewer/model/stress_statistics.h"
 
 namespace quillon::viewer {
@@ -96,10 +97,19 @@ Clustering clusterVotes(const ResultModel& model, const ClusteringOptions& optio
     const double inv = 1.0 / (h * h);
     const double cutKernel = std::cos(std::min(3.0 * h, M_PI));
     const double cutLink = std::cos(std::min(2.0 * h, M_PI));
+    // Neighbours within three bandwidths (the kernel's reach; links reach two), from a
+    // k-d tree of the points: chord length 2 sin(angle / 2).
+    const tools::KdTree5 tree(x);
+    const double reach = 2.0 * std::sin(std::min(3.0 * h, M_PI) / 2.0) + 1e-12;
+    std::vector<std::vector<std::int32_t>> near(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        tree.within(x[i], reach, near[i]);
+        std::sort(near[i].begin(), near[i].end());
+    }
     std::vector<double> density(m, 0.0);
     for (std::size_t i = 0; i < m; ++i) {
         double d = 0.0;
-        for (std::size_t j = 0; j < m; ++j) {
+        for (std::int32_t j : near[i]) {
             const double c = dot5(x[i], x[j]);
             if (c >= cutKernel) d += voted[j]->votes * std::exp((c - 1.0) * inv);
         }
@@ -112,7 +122,8 @@ Clustering clusterVotes(const ResultModel& model, const ClusteringOptions& optio
     for (std::size_t i = 0; i < m; ++i) {
         parent[i] = i;
         double best = cutLink;
-        for (std::size_t j = 0; j < m; ++j) {
+        for (std::int32_t jj : near[i]) {
+            const std::size_t j = static_cast<std::size_t>(jj);
             if (j == i || !higher(j, i)) continue;
             const double c = dot5(x[i], x[j]);
             if (c > best || (c == best && parent[i] != i && voted[j]->id < voted[parent[i]]->id)) {

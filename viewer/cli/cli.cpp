@@ -149,8 +149,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
         "      the Mohr diagram of the data under the stress; pictures by OUT's extension as --export\n"
         "Stress solutions:\n"
         "  qlv4 --solutions RESULT [--csv OUT] [--home DIR] [--resamples N] [--seed S]\n"
-        "      the voted states in clusters, each refined off the grid with 95 % bootstrap limits;\n"
-        "      qlv4 --solutions --help for details");
+        "      the stresses the data hold, ranked by the data each explains alone, each estimated\n"
+        "      off the grid with 95 % bootstrap limits (directions the data leave free reported\n"
+        "      unresolved); qlv4 --solutions --help for details");
     std::string averagePath;
     std::vector<std::string> thetaStates;
     std::vector<std::string> coordinateFiles;

@@ -8,6 +8,7 @@
 
 #include "viewer/cli/cli.h"
 #include "viewer/cli/mode_arguments.h"
+#include "viewer/cli/progress_report.h"
 #include "viewer/analysis/stress_solutions.h"
 #include "viewer/model/result_model.h"
 
@@ -67,12 +68,16 @@ bool isSolutionsMode(int argc, char** argv) {
 }
 
 int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& err,
-                        const std::string& programDir) {
-    CLI::App app{"qlv4 --solutions: the stress solutions of a result. The voted states are separated "
-                 "into clusters (modes of the votes smoothed over the grid spacing, each holding at least "
-                 "5 % of the votes); each cluster's vote-weighted mean stress is refined off the grid to "
-                 "best fit the data it explains (misfit within the run's threshold), with 95 % bootstrap "
-                 "limits."};
+                        const std::string& programDir, std::FILE* progressStream) {
+    CLI::App app{"qlv4 --solutions: the stress solutions of a result. A mixture of stresses is fitted to "
+                 "the data, started from the clusters of the votes, with the number of stresses chosen by "
+                 "the Bayesian information criterion (each the most probable origin of at least 10 % of "
+                 "the data); each stress is estimated by the linear least-squares inversion of the data it "
+                 "explains (misfit within the run's threshold), never explaining fewer than the mean of its "
+                 "votes, with 95 % bootstrap limits. Solutions are ranked by the data each explains alone "
+                 "(own), then by votes; a direction whose 95 % limit is wider than 45 degrees is reported "
+                 "unresolved (Phi near 0 or 1), and a warning says when more than half of the grid states "
+                 "received votes."};
     app.name("qlv4");
     std::string resultPath, csvPath, home;
     SolutionOptions options;
@@ -80,8 +85,22 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
     app.add_option("--csv", csvPath, "Also write the table as CSV to OUT")->type_name("OUT");
     app.add_option("--home", home, "Directory holding the CGP grids (default: the program's directory)")
         ->type_name("DIR");
-    app.add_option("--resamples", options.resamples, "Bootstrap resamples per cluster (default 500)")
-        ->check(CLI::Range(0, 100000));
+    app.add_option("--resamples", options.resamples,
+                   "Bootstrap resamples per solution: 0 (no limits) or " + std::to_string(kMinResamples) +
+                       " to 100000 (default 500)")
+        ->check([](const std::string& text) -> std::string {
+            int n = -1;
+            try {
+                std::size_t used = 0;
+                n = std::stoi(text, &used);
+                if (used != text.size()) n = -1;
+            } catch (const std::exception&) {
+                n = -1;
+            }
+            if (n == 0 || (n >= kMinResamples && n <= 100000)) return {};
+            return "the resamples must be 0 (no limits) or " + std::to_string(kMinResamples) +
+                   " to 100000: fewer do not give 95 % limits";
+        });
     app.add_option("--seed", options.seed, "Seed of the bootstrap resampling (default 1)");
     // "--solutions --help" asks for this help, not for a result named "--help".
     if (const auto status = parseModeArguments(app, argc, argv, out, err)) return *status;
@@ -97,12 +116,22 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
         return 1;
     }
     std::string error;
-    const auto threshold = readMisfitThreshold(model.resultPath, error);
-    if (!threshold) {
+    const auto run = readRunRecord(model.resultPath, error);
+    if (!run) {
         err << error << '\n';
         return 1;
     }
-    const SolutionsOutcome outcome = computeStressSolutions(model, data, *threshold, options);
+    SolutionsOutcome outcome;
+    {
+        ProgressReport report("Stress solutions", progressStream);
+        outcome = computeStressSolutions(model, data, *run, options, [&report](int done, int total) {
+            if (total == 0)
+                report.busy("separating the stresses");
+            else
+                report.advance(done, total, "resamples");
+            return true;
+        });
+    }
     if (!outcome.ok) {
         err << fileNamePart(model.resultPath) << ": " << outcome.message << '\n';
         return 1;

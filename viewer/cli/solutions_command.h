@@ -1,8 +1,9 @@
 // qlv4 --solutions RESULT [--csv OUT] [--home DIR] [--resamples N] [--seed S]
-// The stress solutions of a result (clusters of the votes, each refined off the grid
-// with bootstrap limits) as a table, and optionally as CSV.
+// The stress solutions of a result as a table, and optionally as CSV; progress on the
+// error stream when the work takes longer than a second.
 #pragma once
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace quillon::viewer {
 bool isSolutionsMode(int argc, char** argv);
 
 // Runs the mode; returns the exit status (0 success, 1 a failure, CLI11's codes for
-// malformed arguments).  The table goes to `out`, failures to `err`.
+// malformed arguments).  The table goes to `out`, failures to `err`, progress to
+// `progressStream` (none when null).
 int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& err,
-                        const std::string& programDir);
+                        const std::string& programDir, std::FILE* progressStream = stderr);
 
 }  // namespace quillon::viewer

@@ -133,9 +133,11 @@ public:
     bool designateStressState(const StressState& state);
     void showStressDialog();
     void showGlobalAverage();
-    // Measurement > "Stress &Solutions ...": the clusters of the votes, each
-    // refined off the grid; picking one designates it and marks it on the nets.
+    // Measurement > "Stress &Solutions ...": the stresses the data hold, with their
+    // limits; picking one designates it and marks it on the nets.
     void showStressSolutions();
+    // Gives the Stress Solutions window the result now loaded.
+    void refreshStressSolutions();
     SolutionsWindow* solutionsWindow() const { return solutionsWindow_; }
     // The 181 canvas points of the arc of directions perpendicular to `pole`,
     // on the net other than `net`.

@@ -73,6 +73,7 @@ void MainWindow::afterResultLoaded(bool resetHistogram) {
     setStatus(1, QString::fromStdString(model.sdStatusText()));
     setStatus(0, QString::fromStdString(model.countsStatusText()));
     FaultDataWindow* fd = windows_.dataWindow;
+    refreshStressSolutions();
     if (!fd) return;
     if (resetHistogram) fd->initializeHistogram();
     fd->dataSet.stressDesignated = false;

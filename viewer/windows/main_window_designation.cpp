@@ -516,6 +516,16 @@ void MainWindow::showStressSolutions() {
     solutionsWindow_->compute();
 }
 
+void MainWindow::refreshStressSolutions() {
+    // The window holds copies of the result it computes from: after another result is
+    // opened it takes the new one (its table emptied, a running computation cancelled),
+    // and computes again when it is on the screen.
+    if (!solutionsWindow_) return;
+    const FaultDataSet empty;
+    solutionsWindow_->setResult(model, windows_.dataWindow ? windows_.dataWindow->dataSet : empty);
+    if (solutionsWindow_->isVisible()) solutionsWindow_->compute();
+}
+
 // ---------------------------------------------------------------- global average
 
 void MainWindow::showGlobalAverage() {

@@ -8,27 +8,13 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
-#include <cstdio>
 
 namespace quillon::viewer {
-namespace {
-
-const char* const kColumns[] = {"cluster", "votes %", "sigma1 az/pl ±", "sigma3 az/pl ±",
-                                "Phi (95 %)", "SHmax ±", "data", "mean misfit"};
-
-std::string oneDecimal(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-}  // namespace
-
 SolutionsWindow::SolutionsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Stress Solutions");
-    table_ = new QTableWidget(0, int(std::size(kColumns)), this);
+    table_ = new QTableWidget(0, int(solutionsColumns().size()), this);
     QStringList headers;
-    for (const char* c : kColumns) headers << QString::fromUtf8(c);
+    for (const SolutionsColumn& c : solutionsColumns()) headers << QString::fromUtf8(c.title);
     table_->setHorizontalHeaderLabels(headers);
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -78,7 +64,7 @@ void SolutionsWindow::setResult(const ResultModel& model, const FaultDataSet& da
     progress_->setValue(0);
     computeButton_->setEnabled(true);
     cancelButton_->setEnabled(false);
-    status_->setText("Press Compute to separate the votes into clusters and refine each.");
+    status_->setText("Press Compute to find the stresses of the data and their limits.");
 }
 
 void SolutionsWindow::setOptions(const SolutionOptions& options) { options_ = options; }
@@ -93,8 +79,8 @@ void SolutionsWindow::compute() {
         return;
     }
     std::string error;
-    const auto threshold = readMisfitThreshold(model_->resultPath, error);
-    if (!threshold) {
+    const auto run = readRunRecord(model_->resultPath, error);
+    if (!run) {
         status_->setText(QString::fromStdString(error));
         emit computationFinished(false);
         return;
@@ -113,10 +99,10 @@ void SolutionsWindow::compute() {
     auto data = data_;
     auto cancelled = cancelRequested_;
     const SolutionOptions options = options_;
-    const double thresholdDeg = *threshold;
-    worker_ = QThread::create([this, model, data, cancelled, options, thresholdDeg]() {
+    const RunRecord record = *run;
+    worker_ = QThread::create([this, model, data, cancelled, options, record]() {
         const SolutionsOutcome outcome = computeStressSolutions(
-            *model, *data, thresholdDeg, options, [this, cancelled](int done, int total) {
+            *model, *data, record, options, [this, cancelled](int done, int total) {
                 QMetaObject::invokeMethod(
                     this,
                     [this, done, total]() {
@@ -163,19 +149,11 @@ void SolutionsWindow::fillTable() {
     table_->clearContents();
     table_->setRowCount(int(solutions_.size()));
     for (int row = 0; row < int(solutions_.size()); ++row) {
-        const StressSolution& s = solutions_[row];
-        const std::string cells[] = {std::to_string(s.rank),
-                                     oneDecimal(s.votePercent),
-                                     axisCell(s.refined.axis[Sigma1], s.uncertainty.sigma1HalfAngle),
-                                     axisCell(s.refined.axis[Sigma3], s.uncertainty.sigma3HalfAngle),
-                                     phiCell(s),
-                                     shmaxCell(s),
-                                     std::to_string(s.explainedLines.size()),
-                                     oneDecimal(s.meanMisfit)};
-        for (int col = 0; col < int(std::size(cells)); ++col) {
+        const std::vector<std::string> cells = solutionCells(solutions_[row]);
+        for (int col = 0; col < int(cells.size()); ++col) {
             auto* item = new QTableWidgetItem(QString::fromStdString(cells[col]));
-            item->setTextAlignment(col >= 2 && col <= 5 ? Qt::AlignLeft | Qt::AlignVCenter
-                                                        : Qt::AlignRight | Qt::AlignVCenter);
+            item->setTextAlignment(solutionsColumns()[col].leftAligned ? Qt::AlignLeft | Qt::AlignVCenter
+                                                                       : Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(row, col, item);
         }
     }

@@ -1,7 +1,7 @@
-// The "Stress Solutions" window: the clusters of the loaded result's votes, each refined
-// off the grid with its bootstrap limits, as a table.  The computation runs on a worker
-// thread with a progress bar and a Cancel button, so the window stays responsive; picking
-// a row emits the refined stress of that cluster.
+// The "Stress Solutions" window: the stresses of the loaded result's data with their
+// bootstrap limits, as a table, and the lines of qlv4 --solutions above it.  The
+// computation runs on a worker thread with a progress bar and a Cancel button, so the
+// window stays responsive; picking a row emits that solution's stress.
 #pragma once
 
 #include <QWidget>
@@ -33,6 +33,8 @@ public:
 
     const std::vector<StressSolution>& solutions() const { return solutions_; }
     bool isComputing() const { return worker_ != nullptr; }
+    // The thread computing now (null when none); it is deleted when it has finished.
+    QThread* worker() const { return worker_; }
     // The text under the table: what was computed, or why nothing was.
     QString statusText() const;
     QTableWidget* table() const { return table_; }

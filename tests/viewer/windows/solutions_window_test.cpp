@@ -2,7 +2,9 @@
 // thread fills the table with the cells of qlv4 --solutions, picking a row emits that
 // cluster's refined stress, Cancel stops a long computation, and a result without a
 // misfit threshold is refused with its reason.
+#include <QPointer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,7 +79,7 @@ TEST_F(SolutionsWindowTest, ComputesTheTableAndEmitsTheChosenStress) {
     SolutionsWindow window;
     window.show();
     SolutionOptions options;
-    options.resamples = 30;  // enough to show limits; the bootstrap's own tests use more
+    options.resamples = 100;
     window.setOptions(options);
     window.setResult(model, data);
     QSignalSpy finished(&window, &SolutionsWindow::computationFinished);
@@ -93,12 +95,14 @@ TEST_F(SolutionsWindowTest, ComputesTheTableAndEmitsTheChosenStress) {
     EXPECT_LT(thetaBetweenStressStates(s.refined, state(70, 60, 182, 12, 0.3f)), 8.0);
     QTableWidget* table = window.table();
     ASSERT_EQ(table->rowCount(), 1);
+    ASSERT_EQ(table->columnCount(), int(solutionsColumns().size()));
+    EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "own");
     EXPECT_EQ(table->item(0, 0)->text(), "1");
-    EXPECT_EQ(table->item(0, 1)->text(), "100.0");
-    EXPECT_EQ(table->item(0, 2)->text().toStdString(), axisCell(s.refined.axis[Sigma1], s.uncertainty.sigma1HalfAngle));
-    EXPECT_EQ(table->item(0, 4)->text().toStdString(), phiCell(s));
-    EXPECT_EQ(table->item(0, 6)->text().toStdString(), std::to_string(s.explainedLines.size()));
-    EXPECT_TRUE(window.statusText().contains("30 resamples")) << window.statusText().toStdString();
+    EXPECT_EQ(table->item(0, 2)->text().toStdString(), std::to_string(s.explainedLines.size()));
+    EXPECT_EQ(table->item(0, 3)->text(), "100.0");
+    EXPECT_EQ(table->item(0, 4)->text().toStdString(), axisCell(s, Sigma1));
+    EXPECT_EQ(table->item(0, 6)->text().toStdString(), phiCell(s));
+    EXPECT_TRUE(window.statusText().contains("100 resamples")) << window.statusText().toStdString();
 
     table->selectRow(0);
     ASSERT_EQ(chosen.count(), 1);
@@ -138,8 +142,54 @@ TEST_F(SolutionsWindowTest, ResultWithoutThresholdIsRefused) {
     EXPECT_FALSE(window.isComputing());
 }
 
-// A window closed in the middle of a computation cancels it and waits for the worker;
-// a report of the worker reaching the destroyed window shows under AddressSanitizer.
+// Another result given to the window empties the table, and the next computation and
+// every row picked are the new result's, not the old one's.
+TEST_F(SolutionsWindowTest, AnotherResultReplacesTheTable) {
+    SolutionsWindow window;
+    SolutionOptions options;
+    options.resamples = 100;
+    window.setOptions(options);
+    window.setResult(model, data);
+    QSignalSpy finished(&window, &SolutionsWindow::computationFinished);
+    window.compute();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(window.table()->rowCount(), 1);
+
+    // The other result: its votes and data about another stress.
+    ResultModel other;
+    for (GridPoint p : model.gridPoints) {
+        p.axis[Sigma1] = {float(p.axis[Sigma1].az + 100.0f), 8};
+        p.axis[Sigma3] = {float(p.axis[Sigma1].az + 180.0f), 82};
+        other.gridPoints.push_back(p);
+    }
+    other.gridCount = model.gridCount;
+    tools::SynthOptions synth;
+    synth.states = {{{170, 8}, {350, 82}, 0.3}};
+    synth.per_state = 20;
+    synth.noise_deg = 3;
+    synth.seed = 9;
+    FaultDataSet otherData = data;
+    const auto faults = tools::synthesize(synth);
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        FaultDatum& d = otherData.records[i + 1];
+        d.plane = {float(faults[i].dip_direction), float(faults[i].dip)};
+        d.slip = {float(faults[i].trend), float(faults[i].plunge)};
+        d.sense = std::string(1, faults[i].sense);
+    }
+    other.resultPath = writeResult("other.ql4", "misft_threshold     =           20\r\n");
+    window.setResult(other, otherData);
+    EXPECT_EQ(window.table()->rowCount(), 0);
+    EXPECT_TRUE(window.solutions().empty());
+    window.compute();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_EQ(window.solutions().size(), 1u);
+    EXPECT_LT(thetaBetweenStressStates(window.solutions()[0].refined, state(170, 8, 350, 82, 0.3f)), 8.0);
+    EXPECT_TRUE(window.statusText().contains("other.ql4")) << window.statusText().toStdString();
+}
+
+// A window closed in the middle of a computation cancels it and waits for its worker:
+// the worker thread is gone when the destructor returns (and a report of it reaching
+// the destroyed window would show under AddressSanitizer).
 TEST_F(SolutionsWindowTest, DestroyedWhileComputing) {
     auto window = std::make_unique<SolutionsWindow>();
     SolutionOptions options;
@@ -149,7 +199,10 @@ TEST_F(SolutionsWindowTest, DestroyedWhileComputing) {
     window->compute();
     QTest::qWait(20);
     ASSERT_TRUE(window->isComputing());
+    const QPointer<QThread> worker = window->worker();
+    ASSERT_FALSE(worker.isNull());
     window.reset();
+    EXPECT_TRUE(worker.isNull());
     QTest::qWait(20);  // no queued report may reach the destroyed window
 }
 
