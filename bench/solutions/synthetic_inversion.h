@@ -1,5 +1,5 @@
 // The benches' synthetic inversions: data made by the data tools from known
-// stresses, inverted by the built qlmain (k = 4, threshold 20) in a temporary home
+// stresses, inverted by the built qlmain (threshold 20) in a temporary home
 // directory, and loaded as the viewer loads a result.
 #pragma once
 
@@ -17,9 +17,22 @@ namespace quillon::viewer::bench {
 
 using testing::viewerState;
 
-// A temporary home for qlmain and the viewer, removed at the end: the supplied
-// cgp31.cgp (faults) and a grid of 2000 random states, coarse.cgp (focal
-// mechanisms, to keep their runs short), beside the supplied score table.
+// The grids a bench inverts on: the supplied cgp31.cgp (10 000 states about 13 degrees
+// apart), a grid of 2000 random states (coarse.cgp, about 20 degrees apart: keeps the
+// focal runs short) and the supplied default grid Unif60000.cgp.
+enum class BenchGrid { Cgp31, Coarse2000, Default60000 };
+
+inline const char* gridName(BenchGrid g) {
+    switch (g) {
+        case BenchGrid::Cgp31: return "cgp31.cgp";
+        case BenchGrid::Coarse2000: return "coarse.cgp";
+        case BenchGrid::Default60000: return "Unif60000.cgp";
+    }
+    return "";
+}
+
+// A temporary home for qlmain and the viewer with those grids beside the supplied
+// score table, removed at the end.
 class SyntheticHome {
 public:
     explicit SyntheticHome(const std::string& prefix)
@@ -27,8 +40,8 @@ public:
         namespace fs = std::filesystem;
         fs::create_directories(dir_);
         const fs::path data = fs::path(QUILLON_SOURCE_DIR) / "data";
-        fs::copy_file(data / "cgp31.cgp", dir_ / "cgp31.cgp", fs::copy_options::overwrite_existing);
-        fs::copy_file(data / "qln_array.txt", dir_ / "qln_array.txt", fs::copy_options::overwrite_existing);
+        for (const char* f : {"cgp31.cgp", "Unif60000.cgp", "qln_array.txt"})
+            fs::copy_file(data / f, dir_ / f, fs::copy_options::overwrite_existing);
         std::ofstream(dir_ / "coarse.cgp", std::ios::binary)
             << tools::format_cgp(tools::states_of_points(tools::random_sphere_points(2000, 7)));
     }
@@ -39,12 +52,19 @@ public:
     SyntheticHome(const SyntheticHome&) = delete;
     SyntheticHome& operator=(const SyntheticHome&) = delete;
 
-    // Makes the data `synth` describes, inverts them and loads the result; false
-    // with qlmain's console output or the loader's message in `why` on failure.
+    // Inverts `data` (focal mechanisms when `focal`) at subset size k on `grid` and
+    // loads the result; false with qlmain's console output or the loader's message in
+    // `why` on failure.
+    bool invert(const std::vector<tools::FaultSlip>& data, bool focal, int k, BenchGrid grid, ResultModel& model,
+                FaultDataSet& set, std::string& why) {
+        std::ofstream(dir_ / "pref.txt", std::ios::binary) << gridName(grid) << "\r\n20\r\n";
+        return testing::invertInHome(dir_.string() + "/", focal ? "data.fmd" : "data.fdt", data, focal ? 2 : 1, k,
+                                     model, set, why);
+    }
+    // The same for data made by `synth`, on cgp31.cgp (faults) or coarse.cgp (focal) at k = 4.
     bool invert(const tools::SynthOptions& synth, ResultModel& model, FaultDataSet& set, std::string& why) {
-        std::ofstream(dir_ / "pref.txt", std::ios::binary) << (synth.focal ? "coarse.cgp" : "cgp31.cgp") << "\r\n20\r\n";
-        return testing::invertInHome(dir_.string() + "/", synth.focal ? "data.fmd" : "data.fdt",
-                                     tools::synthesize(synth), synth.focal ? 2 : 1, 4, model, set, why);
+        return invert(tools::synthesize(synth), synth.focal, 4, synth.focal ? BenchGrid::Coarse2000 : BenchGrid::Cgp31,
+                      model, set, why);
     }
 
 private:
