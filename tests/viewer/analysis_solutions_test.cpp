@@ -397,7 +397,9 @@ TEST(Qlv4Solutions, TableAndCsvOfAResult) {
                       io, out, err),
               0)
         << err;
-    EXPECT_EQ(err, "");
+    // Nothing on the error stream but progress (a loaded machine can take over a second).
+    for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1)
+        EXPECT_EQ(err.compare(at, 18, "Stress solutions: "), 0) << err;
     std::string rows = std::string(kSolutionsCsvHeader) + "\r\n";
     for (const StressSolution& s : expected.solutions) rows += solutionCsvRow(s) + "\r\n";
     EXPECT_EQ(testing::TempDir::Read(csv), rows);
@@ -410,7 +412,8 @@ TEST(Qlv4Solutions, TableAndCsvOfAResult) {
     EXPECT_EQ(runQlv4({"--solutions", model.resultPath, "--home", home.Dir(), "--csv", badCsv, "--resamples", "0"},
                       io, out, err),
               1);
-    EXPECT_EQ(err, badCsv + ": cannot be written.\n");
+    const std::string cannot = badCsv + ": cannot be written.\n";
+    EXPECT_EQ(err.substr(err.size() - std::min(err.size(), cannot.size())), cannot) << err;
     EXPECT_FALSE(std::filesystem::exists(badCsv));
     EXPECT_EQ(runQlv4({"--solutions", io.Path("absent.ql4")}, io, out, err), 1);
     EXPECT_EQ(err, "File absent.ql4 not found.\n");

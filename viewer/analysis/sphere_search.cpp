@@ -47,7 +47,7 @@ SphereMaximum maximizeOnSphere(const std::function<double(const Vector5&)>& f, c
         double size = 0.0;
         for (int j = 1; j < 5; ++j)
             for (int k = 0; k < 4; ++k) size = std::max(size, std::fabs(v[j][k] - v[0][k]));
-        if (fv[4] - fv[0] <= 1e-12 * (1.0 + std::fabs(fv[0])) && size < 1e-6) break;
+        if (fv[4] - fv[0] <= 1e-10 * (1.0 + std::fabs(fv[0])) && size < 1e-5) break;
         if (size < 1e-9) break;
         Point c{};
         for (int j = 0; j < 4; ++j)

@@ -17,7 +17,7 @@ struct SphereMaximum {
 };
 
 // `step` is the first simplex's edge in radians; the search ends when the simplex has
-// shrunk below 1e-6 radians with values within 1e-12 (relative), or after
+// shrunk below 1e-5 radians (0.0006 degrees) with values within 1e-10 (relative), or after
 // `maxEvaluations` evaluations.
 SphereMaximum maximizeOnSphere(const std::function<double(const Vector5&)>& f, const Vector5& start, double step,
                                int maxEvaluations);

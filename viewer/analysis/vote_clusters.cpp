@@ -1,12 +1,39 @@
 #include "viewer/analysis/vote_clusters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 #include "tools/kdtree5.h"
 #include "viewer/model/stress_statistics.h"
 
 namespace quillon::viewer {
+namespace {
+
+// Calls f(i) for i = 0 .. n - 1 on up to four threads; f must touch only what index i owns.
+template <typename F>
+void forEachIndex(std::size_t n, F f) {
+    const unsigned threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), 4u);
+    std::atomic<std::size_t> next{0};
+    auto work = [&]() {
+        for (std::size_t i; (i = next.fetch_add(64)) < n;)
+            for (std::size_t k = i; k < std::min(n, i + 64); ++k) f(k);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && n > 256; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads running (at least this one) do the rest
+        }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
 
 StressState gridPointState(const GridPoint& p) {
     StressState s;
@@ -102,19 +129,18 @@ Clustering clusterVotes(const ResultModel& model, const ClusteringOptions& optio
     const tools::KdTree5 tree(x);
     const double reach = 2.0 * std::sin(std::min(3.0 * h, M_PI) / 2.0) + 1e-12;
     std::vector<std::vector<std::int32_t>> near(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        tree.within(x[i], reach, near[i]);
-        std::sort(near[i].begin(), near[i].end());
-    }
     std::vector<double> density(m, 0.0);
-    for (std::size_t i = 0; i < m; ++i) {
+    // Each state's neighbours (in the tree's fixed order) and density depend on it alone,
+    // so the states are shared among the machine's cores; the answer does not depend on how.
+    forEachIndex(m, [&](std::size_t i) {
+        tree.within(x[i], reach, near[i]);
         double d = 0.0;
         for (std::int32_t j : near[i]) {
             const double c = dot5(x[i], x[j]);
             if (c >= cutKernel) d += voted[j]->votes * std::exp((c - 1.0) * inv);
         }
         density[i] = d;
-    }
+    });
     auto higher = [&](std::size_t j, std::size_t i) {
         return density[j] > density[i] || (density[j] == density[i] && voted[j]->id < voted[i]->id);
     };
