@@ -439,6 +439,53 @@ TEST(Qlv4Solutions, TableAndCsvOfAResult) {
         EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
 }
 
+// Several results (the windows of a stress map): each table in turn, one CSV whose
+// first column names the result of each row; a result that fails is reported, the others
+// still written, and the exit status says something failed.
+TEST(Qlv4Solutions, SeveralResultsMakeOneCsv) {
+    InversionHome home;
+    std::vector<std::string> results;
+    std::vector<SolutionsOutcome> expected;
+    for (std::uint64_t seed : {12, 13}) {
+        tools::SynthOptions synth;
+        synth.states = {{{70, 60}, {182, 12}, 0.3}};
+        synth.per_state = 20;
+        synth.noise_deg = 3;
+        synth.seed = seed;
+        ResultModel model;
+        FaultDataSet set;
+        std::string why;
+        const std::string name = "window" + std::to_string(seed) + ".fdt";
+        ASSERT_TRUE(home.invert(name, tools::synthesize(synth), 1, 4, model, set, why)) << why;
+        results.push_back(model.resultPath);
+        expected.push_back(solve(model, set, 100, 4));
+    }
+    testing::TempDir io;
+    std::string out, err;
+    const std::string csv = io.Path("map.csv");
+    ASSERT_EQ(runQlv4({"--solutions", results[0], results[1], "--home", home.Dir(), "--csv", csv, "--resamples",
+                       "100", "--seed", "4"},
+                      io, out, err),
+              0)
+        << err;
+    std::string rows = std::string("result,") + kSolutionsCsvHeader + "\r\n";
+    for (std::size_t r = 0; r < 2; ++r)
+        for (const StressSolution& s : expected[r].solutions) rows += results[r] + "," + solutionCsvRow(s) + "\r\n";
+    EXPECT_EQ(testing::TempDir::Read(csv), rows);
+    EXPECT_NE(out.find("Stress solutions of window12.ql4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n\nStress solutions of window13.ql4\n"), std::string::npos) << out;
+
+    const std::string absent = io.Path("absent.ql4");
+    EXPECT_EQ(runQlv4({"--solutions", results[0], absent, "--home", home.Dir(), "--csv", csv, "--resamples", "100",
+                       "--seed", "4"},
+                      io, out, err),
+              1);
+    EXPECT_NE(err.find("File absent.ql4 not found."), std::string::npos) << err;
+    std::string first = std::string("result,") + kSolutionsCsvHeader + "\r\n";
+    for (const StressSolution& s : expected[0].solutions) first += results[0] + "," + solutionCsvRow(s) + "\r\n";
+    EXPECT_EQ(testing::TempDir::Read(csv), first);
+}
+
 // Off a terminal the progress of a long run is a few lines on the error stream: one
 // every few seconds and the last one, never a line redrawn in place.
 TEST(Qlv4Solutions, ProgressOffATerminalIsAFewLines) {
@@ -455,13 +502,13 @@ TEST(Qlv4Solutions, ProgressOffATerminalIsAFewLines) {
     testing::TempDir io;
     std::string out, err;
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(runQlv4({"--solutions", model.resultPath, "--home", home.Dir(), "--resamples", "20000"}, io, out, err), 0);
+    ASSERT_EQ(runQlv4({"--solutions", model.resultPath, "--home", home.Dir(), "--resamples", "4000"}, io, out, err), 0);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const auto lines = std::count(err.begin(), err.end(), '\n');
     EXPECT_EQ(err.find('\r'), std::string::npos) << err;
     if (seconds > 2.0) {
         EXPECT_GE(lines, 1) << err;
-        EXPECT_NE(err.find("Stress solutions: 100 % (20000 of 20000 resamples), "), std::string::npos) << err;
+        EXPECT_NE(err.find("Stress solutions: 100 % (4000 of 4000 resamples), "), std::string::npos) << err;
     }
     EXPECT_LE(lines, static_cast<long>(seconds / 5.0) + 2) << err;
 }

@@ -27,9 +27,17 @@ void writeLines(std::ostream& os, const std::string& text) {
     os << s << '\n';
 }
 
+// A CSV field: quoted (with quotes doubled) when it holds a comma, a quote or a line end.
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 // Writes the CSV beside `path` and renames it into place, so that a failure leaves no
 // half-written file.  Lines end with CR LF, as every text file of the system.
-bool writeCsv(const std::string& path, const std::vector<StressSolution>& solutions, std::string& error) {
+bool writeCsv(const std::string& path, const std::vector<std::string>& rows, std::string& error) {
     const std::string temporary = path + ".tmp";
     {
         std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
@@ -37,8 +45,7 @@ bool writeCsv(const std::string& path, const std::vector<StressSolution>& soluti
             error = path + ": cannot be written.";
             return false;
         }
-        f << kSolutionsCsvHeader << "\r\n";
-        for (const StressSolution& s : solutions) f << solutionCsvRow(s) << "\r\n";
+        for (const std::string& row : rows) f << row << "\r\n";
         f.flush();
         if (!f) {
             f.close();
@@ -69,20 +76,27 @@ bool isSolutionsMode(int argc, char** argv) {
 
 int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& err,
                         const std::string& programDir, std::FILE* progressStream) {
-    CLI::App app{"qlv4 --solutions: the stress solutions of a result. A mixture of stresses is fitted to "
-                 "the data, started from the clusters of the votes, with the number of stresses chosen by "
-                 "the Bayesian information criterion (each the most probable origin of at least 10 % of "
-                 "the data); each stress is estimated by the linear least-squares inversion of the data it "
-                 "explains (misfit within the run's threshold), never explaining fewer than the mean of its "
-                 "votes, with 95 % bootstrap limits. Solutions are ranked by the data each explains alone "
-                 "(own), then by votes; a direction whose 95 % limit is wider than 45 degrees is reported "
-                 "unresolved (Phi near 0 or 1), and a warning says when more than half of the grid states "
-                 "received votes."};
+    CLI::App app{"qlv4 --solutions: the stress solutions of a result, or of several (for a stress map, one "
+                 "result per window). How many stresses the data hold, and which data each explains, is "
+                 "decided by a mixture of stresses fitted to the data, started from the clusters of the "
+                 "votes: the number minimises the Bayesian information criterion, each stress explaining "
+                 "alone at least 10 % of the data (and 6) within the run's misfit threshold, any two 40 "
+                 "degrees apart or more. Each stress is refined off the grid on its data (plane and "
+                 "striation corrected together) and taken at the mean of its bootstrap refinements, never "
+                 "fitting fewer of its data than the mean of its votes, with 95 % bootstrap limits. "
+                 "Solutions are ranked by the data each explains alone (own), then by votes; sigma3 is "
+                 "reported unresolved when Phi may be below 0.1 (sigma1 above 0.9), a direction whose 95 % "
+                 "limit is wider than 45 degrees too, and a warning says when more than half of the grid "
+                 "states received votes. With several results the CSV has a first column, result."};
     app.name("qlv4");
-    std::string resultPath, csvPath, home;
+    std::vector<std::string> resultPaths;
+    std::string csvPath, home;
     SolutionOptions options;
-    app.add_option("--solutions", resultPath, "Result file (.ql4)")->required()->type_name("RESULT");
-    app.add_option("--csv", csvPath, "Also write the table as CSV to OUT")->type_name("OUT");
+    app.add_option("--solutions", resultPaths, "Result file(s) (.ql4)")
+        ->required()
+        ->expected(1, -1)
+        ->type_name("RESULT...");
+    app.add_option("--csv", csvPath, "Also write the table(s) as CSV to OUT")->type_name("OUT");
     app.add_option("--home", home, "Directory holding the CGP grids (default: the program's directory)")
         ->type_name("DIR");
     app.add_option("--resamples", options.resamples,
@@ -105,45 +119,63 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
     // "--solutions --help" asks for this help, not for a result named "--help".
     if (const auto status = parseModeArguments(app, argc, argv, out, err)) return *status;
 
-    ResultModel model;
-    model.homeDir = withSeparator(home.empty() ? programDir : home);
-    FaultDataSet data;
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(resultPath, ec);
-    const LoadOutcome loaded = model.loadResultFile(ec ? resultPath : full.string(), data);
-    if (!loaded.ok) {
-        writeLines(err, loaded.message);
-        return 1;
+    // With several results the CSV names each row's result in a first column.
+    const bool several = resultPaths.size() > 1;
+    std::vector<std::string> rows{several ? std::string("result,") + kSolutionsCsvHeader : kSolutionsCsvHeader};
+    bool failed = false;
+    for (std::size_t r = 0; r < resultPaths.size(); ++r) {
+        const std::string& resultPath = resultPaths[r];
+        ResultModel model;
+        model.homeDir = withSeparator(home.empty() ? programDir : home);
+        FaultDataSet data;
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(resultPath, ec);
+        const LoadOutcome loaded = model.loadResultFile(ec ? resultPath : full.string(), data);
+        if (!loaded.ok) {
+            writeLines(err, loaded.message);
+            failed = true;
+            continue;
+        }
+        std::string error;
+        const auto run = readRunRecord(model.resultPath, error);
+        if (!run) {
+            err << error << '\n';
+            failed = true;
+            continue;
+        }
+        SolutionsOutcome outcome;
+        {
+            const std::string what = several ? "Stress solutions of " + fileNamePart(model.resultPath) +
+                                                   " (" + std::to_string(r + 1) + " of " +
+                                                   std::to_string(resultPaths.size()) + ")"
+                                             : std::string("Stress solutions");
+            ProgressReport report(what, progressStream);
+            outcome = computeStressSolutions(model, data, *run, options, [&report](int done, int total) {
+                if (total == 0)
+                    report.busy("separating the stresses");
+                else
+                    report.advance(done, total, "resamples");
+                return true;
+            });
+        }
+        if (!outcome.ok) {
+            err << fileNamePart(model.resultPath) << ": " << outcome.message << '\n';
+            failed = true;
+            continue;
+        }
+        for (const StressSolution& s : outcome.solutions)
+            rows.push_back((several ? csvField(resultPath) + "," : std::string()) + solutionCsvRow(s));
+        if (r > 0) out << '\n';
+        for (const std::string& line : solutionsPreamble(outcome, fileNamePart(model.resultPath), options))
+            out << line << '\n';
+        for (const std::string& line : solutionsTable(outcome.solutions)) out << line << '\n';
     }
     std::string error;
-    const auto run = readRunRecord(model.resultPath, error);
-    if (!run) {
+    if (!csvPath.empty() && !(failed && !several) && !writeCsv(csvPath, rows, error)) {
         err << error << '\n';
         return 1;
     }
-    SolutionsOutcome outcome;
-    {
-        ProgressReport report("Stress solutions", progressStream);
-        outcome = computeStressSolutions(model, data, *run, options, [&report](int done, int total) {
-            if (total == 0)
-                report.busy("separating the stresses");
-            else
-                report.advance(done, total, "resamples");
-            return true;
-        });
-    }
-    if (!outcome.ok) {
-        err << fileNamePart(model.resultPath) << ": " << outcome.message << '\n';
-        return 1;
-    }
-    if (!csvPath.empty() && !writeCsv(csvPath, outcome.solutions, error)) {
-        err << error << '\n';
-        return 1;
-    }
-    for (const std::string& line : solutionsPreamble(outcome, fileNamePart(model.resultPath), options))
-        out << line << '\n';
-    for (const std::string& line : solutionsTable(outcome.solutions)) out << line << '\n';
-    return 0;
+    return failed ? 1 : 0;
 }
 
 }  // namespace quillon::viewer
