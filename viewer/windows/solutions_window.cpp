@@ -38,7 +38,8 @@ SolutionsWindow::SolutionsWindow(QWidget* parent) : QWidget(parent, Qt::Window) 
     layout->addWidget(table_, 1);
     layout->addWidget(status_);
     layout->addLayout(buttons);
-    resize(820, 300);
+    table_->setMinimumHeight(150);  // a few rows above the lines of text
+    resize(1000, 480);
 
     connect(computeButton_, &QPushButton::clicked, this, &SolutionsWindow::compute);
     connect(cancelButton_, &QPushButton::clicked, this, &SolutionsWindow::cancel);

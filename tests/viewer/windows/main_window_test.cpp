@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <sys/stat.h>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -22,6 +23,7 @@
 
 #include "viewer/windows/fault_data_window.h"
 #include "viewer/windows/plot_widgets.h"
+#include "viewer/windows/solutions_window.h"
 #include <QTableWidget>
 
 using namespace quillon::viewer;
@@ -406,6 +408,51 @@ TEST_F(MainWindowTest, DroppedFiles) {
     EXPECT_EQ(main()->windowTitle(), QString(" QL Viewer  [ b.ql4 ]"));
     EXPECT_EQ(main()->statusPanel(0), QString("2 / 4"));
     EXPECT_FALSE(histogramIsPlaceholder(fx.windows->dataWindow.get()));   // a drop keeps the histogram
+}
+
+// The Stress Solutions window follows the result that is open: after another result is
+// opened, its table and text are the new result's (computed again while it is shown),
+// never the previous file's.
+TEST_F(MainWindowTest, StressSolutionsFollowTheOpenResult) {
+    const std::vector<QByteArray> faults = {"33.45 8.74 53.06 8.24 N", "74.38 76.00 132.09 64.98 R",
+                                            "57.37 49.36 357.39 30.24 S", "56.29 58.60 355.04 38.21 N",
+                                            "146.3 54.6 119.0 51.4 N", "222.7 32.8 217.1 32.7 R",
+                                            "74.2 46.2 21.2 32.1 R", "197.6 62.6 168.7 59.3 R"};
+    auto withThreshold = [&](const QString& name, std::vector<std::pair<int, int>> votes) {
+        const QString path = fx.WriteResultWithData(name, votes, faults);
+        QFile f(path);
+        f.open(QIODevice::Append);
+        f.write("misft_threshold     =           20\r\n");
+        return path;
+    };
+    const QString a = withThreshold("first.ql4", {{3, 40}, {2, 10}});
+    const QString b = withThreshold("second.ql4", {{1, 30}, {4, 20}});
+    fx.Start();
+    Open(a);
+    main()->showStressSolutions();
+    SolutionsWindow* window = main()->solutionsWindow();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy finished(window, &SolutionsWindow::computationFinished);
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(window->statusText().contains("first.ql4")) << window->statusText().toStdString();
+    const int rowsBefore = window->table()->rowCount();
+    EXPECT_GT(rowsBefore, 0);
+
+    Open(b);
+    // At once: the first file's table is gone, and the window computes the second.
+    EXPECT_TRUE(window->solutions().empty());
+    EXPECT_EQ(window->table()->rowCount(), 0);
+    EXPECT_TRUE(window->isComputing());
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_TRUE(window->statusText().contains("second.ql4")) << window->statusText().toStdString();
+    EXPECT_FALSE(window->statusText().contains("first.ql4"));
+    EXPECT_GT(window->table()->rowCount(), 0);
+
+    // Hidden, it is emptied on the next open and computes only when asked.
+    window->hide();
+    Open(a);
+    EXPECT_EQ(window->table()->rowCount(), 0);
+    EXPECT_FALSE(window->isComputing());
 }
 
 // Help opens the manuals the build staged beside the program: the windows are
