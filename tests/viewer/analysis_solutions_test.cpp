@@ -296,6 +296,19 @@ TEST_P(SixtyFocalMechanisms, FindTheirStress) {
     ASSERT_GE(o.solutions.size(), 1u);
     EXPECT_LE(distance(o.solutions[0].refined, c.truth), 6.0) << describe(o);
     expectNeverBelowItsVotes(o);
+    // Each mechanism's plane, as the data window's misfits under the solution pick it.
+    ASSERT_EQ(o.assignments.size(), 60u);
+    set.determineSenses();
+    const StressState& s = o.solutions[0].refined;
+    set.computeMisfits(reducedStressTensor(s.axis[Sigma1], s.axis[Sigma3], s.stressRatio));
+    for (const DatumAssignment& a : o.assignments) {
+        ASSERT_EQ(a.planeCount, 2);
+        const int other = a.chosenLine == a.firstLine ? a.firstLine + 1 : a.firstLine;
+        ASSERT_TRUE(a.chosenLine == a.firstLine || a.chosenLine == a.firstLine + 1);
+        EXPECT_LE(set.records[a.chosenLine].misfit, set.records[other].misfit + 0.05);
+        EXPECT_NEAR(set.records[a.chosenLine].misfit, a.misfitDeg, 0.05);
+        EXPECT_EQ(a.solution, a.misfitDeg <= o.thresholdDeg ? 1 : 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SixtyFocalMechanisms,

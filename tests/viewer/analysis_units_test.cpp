@@ -691,6 +691,14 @@ TEST(StressSolutionsText, CancelledComputationGivesNoSolutions) {
     ASSERT_EQ(full.solutions.size(), 1u);
     EXPECT_EQ(full.solutions[0].explainedLines.size(), 15u);
     EXPECT_EQ(full.solutions[0].votePercent, 100.0);
+    // Every datum once, by line, the explained ones with their solution.
+    ASSERT_EQ(full.assignments.size(), 15u);
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(full.assignments[i].firstLine, i + 1);
+        EXPECT_EQ(full.assignments[i].chosenLine, i + 1);
+        EXPECT_EQ(full.assignments[i].solution, 1);
+        EXPECT_LE(full.assignments[i].misfitDeg, 20.0);
+    }
 }
 
 // Two piles of votes: the stresses are separated before any resample, and a cancel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -93,7 +94,24 @@ Vector5 tensorMean(const std::vector<Vector5>& points) {
     return dot5(sum, sum) > 0.0 ? normalized5(sum) : points.front();
 }
 
-Uncertainty limitsOfResamples(const std::vector<Vector5>& resampled, const Vector5& estimate) {
+namespace {
+
+double normalCdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+// The z with normalCdf(z) = p, 0 < p < 1, by bisection.
+double normalQuantile(double p) {
+    double lo = -10.0, hi = 10.0;
+    for (int i = 0; i < 80; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (normalCdf(mid) < p ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+Uncertainty limitsOfResamples(const std::vector<Vector5>& resampled, const Vector5& estimate,
+                              std::optional<double> phiOfData) {
     Uncertainty u;
     const PrincipalStress centre = principalStress(estimate);
     u.phiLow = u.phiHigh = centre.phi;
@@ -111,8 +129,20 @@ Uncertainty limitsOfResamples(const std::vector<Vector5>& resampled, const Vecto
     u.resamples = static_cast<int>(resampled.size());
     u.sigma1HalfAngle = nearestRank(a1, 0.95);
     u.sigma3HalfAngle = nearestRank(a3, 0.95);
-    u.phiLow = nearestRank(phi, 0.025);
-    u.phiHigh = nearestRank(phi, 0.975);
+    double low = 0.025, high = 0.975;
+    if (phiOfData) {
+        // Bias-corrected percentiles: the share of resampled ratios below the data's own
+        // ratio says how far the resamples sit to one side of it.
+        double below = 0.0;
+        for (double v : phi) below += v < *phiOfData ? 1.0 : v == *phiOfData ? 0.5 : 0.0;
+        const double n = double(phi.size());
+        const double share = std::clamp(below / n, 0.5 / n, 1.0 - 0.5 / n);
+        const double z0 = normalQuantile(share), z = normalQuantile(0.975);
+        low = normalCdf(2.0 * z0 - z);
+        high = normalCdf(2.0 * z0 + z);
+    }
+    u.phiLow = nearestRank(phi, low);
+    u.phiHigh = nearestRank(phi, high);
     u.shmaxHalfAngle = nearestRank(sh, 0.95);
     u.tensorHalfAngle = nearestRank(tensor, 0.95);
     // An axis is free when Phi may be at the end that makes it so.

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "viewer/analysis/slip_data.h"
@@ -81,8 +82,12 @@ bool resampledEstimates(const std::vector<int>& sample, const ResampleEstimator&
 // resampled stresses.  The first point when the sum vanishes; nothing for no points.
 Vector5 tensorMean(const std::vector<Vector5>& points);
 
-// The limits and the unresolved flags from resampled points about `estimate`.
-Uncertainty limitsOfResamples(const std::vector<Vector5>& resampled, const Vector5& estimate);
+// The limits and the unresolved flags from resampled points about `estimate`.  Given
+// the stress ratio of the data themselves (the refinement of all of them), Phi's
+// interval is bias-corrected: its percentiles are moved by as much as the resampled
+// ratios sit to one side of it.
+Uncertainty limitsOfResamples(const std::vector<Vector5>& resampled, const Vector5& estimate,
+                              std::optional<double> phiOfData = std::nullopt);
 
 // The value below which the fraction q of `values` lies (nearest rank: the
 // ceil(q n)-th smallest); 0 for no values.

@@ -39,10 +39,15 @@ std::vector<SlipDatum> analysisData(const FaultDataSet& data) {
         SlipDatum d;
         d.firstLine = line;
         d.planes[0] = plane(line);
+        d.lines = {line, line};
         if (focal && line + 1 <= n) {
             d.planes[1] = plane(line + 1);
             d.planeCount = 2;
-            if (planeKey(d.planes[1]) < planeKey(d.planes[0])) std::swap(d.planes[0], d.planes[1]);
+            d.lines[1] = line + 1;
+            if (planeKey(d.planes[1]) < planeKey(d.planes[0])) {
+                std::swap(d.planes[0], d.planes[1]);
+                std::swap(d.lines[0], d.lines[1]);
+            }
         }
         out.push_back(d);
     }

@@ -25,6 +25,7 @@ struct SlipDatum {
     std::array<SlipPlane, 2> planes{};
     int planeCount = 1;
     int firstLine = 1;  // data line (1-based) of its first plane in the result
+    std::array<int, 2> lines{1, 1};  // data line of each of planes[0] and planes[1]
 };
 
 // The data of a data set, in an order fixed by their values alone (so that reordering

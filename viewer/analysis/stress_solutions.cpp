@@ -307,7 +307,7 @@ SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDat
         s.refined = stressStateOf(s.refinedPoint);
         s.shmax = shmaxAzimuth(s.refinedPoint);
         s.votePercent = 100.0 * double(s.votes) / double(clustering.totalVotes);
-        s.uncertainty = limitsOfResamples(estimate.resampled, estimate.x);
+        s.uncertainty = std::getenv("QL_BC") ? limitsOfResamples(estimate.resampled, estimate.x, principalStress(estimate.refined).phi) : limitsOfResamples(estimate.resampled, estimate.x);
         s.fitted = poolFit(items, pools[k], estimate.x, thresholdDeg).count;
     }
 
@@ -333,6 +333,24 @@ SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDat
         s.meanMisfit = s.explainedLines.empty() ? 0.0 : misfitSum / double(s.explainedLines.size());
     }
     rankByEvidence(solutions);
+    // Each datum: the solution whose share holds it, whether it explains it, and the plane.
+    for (const StressSolution& s : solutions) {
+        const Matrix3d T = tensorOfFiveVector(s.refinedPoint);
+        for (int line : s.dataLines) {
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [line](const SlipDatum& d) { return d.firstLine == line; });
+            const auto [plane, c] = bestPlane(T, *it);
+            DatumAssignment a;
+            a.firstLine = line;
+            a.planeCount = it->planeCount;
+            a.misfitDeg = std::acos(c) * kRadToDeg;
+            a.solution = std::binary_search(s.explainedLines.begin(), s.explainedLines.end(), line) ? s.rank : 0;
+            a.chosenLine = it->lines[plane];
+            out.assignments.push_back(a);
+        }
+    }
+    std::sort(out.assignments.begin(), out.assignments.end(),
+              [](const DatumAssignment& a, const DatumAssignment& b) { return a.firstLine < b.firstLine; });
     out.solutions = std::move(solutions);
     std::vector<int> all(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) all[i] = static_cast<int>(i);

@@ -56,6 +56,18 @@ struct StressSolution {
     Uncertainty uncertainty;
 };
 
+// What became of one datum: the solution that explains it among those it fits best (0
+// when none does), the plane that solution chose (its data line; a fault's own line),
+// and its misfit under that solution (or, when none explains it, under the solution it
+// fits best).
+struct DatumAssignment {
+    int firstLine = 1;     // data line of the datum's first plane
+    int planeCount = 1;
+    int solution = 0;      // rank, 0: no solution explains it
+    int chosenLine = 1;    // data line of the plane the solution chose
+    double misfitDeg = 0.0;
+};
+
 struct SolutionsOutcome {
     bool ok = false;
     bool cancelled = false;
@@ -77,6 +89,7 @@ struct SolutionsOutcome {
     bool haveLinear = false;
     StressState linear;
     int linearExplained = 0;
+    std::vector<DatumAssignment> assignments;  // one per datum, by data line
     bool focal = false;
 };
 
