@@ -189,28 +189,52 @@ bool parse_real_item(std::string_view item, float& value) {
         ++i;
     }
     std::size_t digits = 0;
-    while (i < item.size() && is_digit(item[i])) text.push_back(item[i++]), ++digits;
+    // The power of ten of the leading digit that is not zero, before the exponent:
+    // it tells an overflow from an underflow when the number is out of range.
+    std::int64_t leading_power = 0;
+    bool seen_nonzero = false;
+    while (i < item.size() && is_digit(item[i])) {
+        if (!seen_nonzero && item[i] != '0') seen_nonzero = true, leading_power = 0;
+        else if (seen_nonzero) ++leading_power;
+        text.push_back(item[i++]), ++digits;
+    }
     if (i < item.size() && item[i] == '.') {
         text.push_back(item[i++]);
-        while (i < item.size() && is_digit(item[i])) text.push_back(item[i++]), ++digits;
+        std::int64_t fraction_place = 0;
+        while (i < item.size() && is_digit(item[i])) {
+            --fraction_place;
+            if (!seen_nonzero && item[i] != '0') seen_nonzero = true, leading_power = fraction_place;
+            text.push_back(item[i++]), ++digits;
+        }
     }
     if (digits == 0) return false;
+    std::int64_t exponent = 0;
     if (i < item.size()) {
         const char e = item[i];
         if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
         text.push_back('e');
         ++i;
-        if (i < item.size() && (item[i] == '+' || item[i] == '-')) text.push_back(item[i++]);
+        bool negative_exponent = false;
+        if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
+            negative_exponent = item[i] == '-';
+            text.push_back(item[i++]);
+        }
         std::size_t exp_digits = 0;
-        while (i < item.size() && is_digit(item[i])) text.push_back(item[i++]), ++exp_digits;
+        while (i < item.size() && is_digit(item[i])) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (item[i] - '0'), std::int64_t{1} << 40);
+            text.push_back(item[i++]), ++exp_digits;
+        }
         if (exp_digits == 0 || i != item.size()) return false;
+        if (negative_exponent) exponent = -exponent;
     }
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (end != text.data() + text.size()) return false;
     if (ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is not a number a float can hold.
-        if (std::fabs(v) > 1.0) return false;
+        // Underflow (1e-999) reads as zero; overflow (1e999) is not a number a
+        // float can hold. The value is left unset by the conversion, so the two
+        // are told apart by the power of ten of the leading digit.
+        if (leading_power + exponent >= 0) return false;
         v = 0;
     } else if (ec != std::errc()) {
         return false;
