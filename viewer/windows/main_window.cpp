@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "viewer/model/coordinates.h"
 #include "viewer/platform/emf_writer.h"
@@ -492,7 +493,12 @@ void MainWindow::endProgram() {
     plotBitmap = QImage();
     // An end before the list was read (the default grid could not be loaded
     // at the first showing) leaves prevfiles.txt as it is.
-    if (previousFilesRead_) {
+    // As when it is read, only a regular file (or none) is taken for the list: a
+    // pipe of that name would hold the end of the program.
+    const std::string listPath = (homeDir + "prevfiles.txt").toStdString();
+    std::error_code ec;
+    const bool listIsFile = !std::filesystem::exists(listPath, ec) || std::filesystem::is_regular_file(listPath, ec);
+    if (previousFilesRead_ && listIsFile) {
         while (recentFiles.size() > 15) recentFiles.removeLast();
         QByteArray text;
         for (const QString& f : recentFiles) text += f.toUtf8() + "\r\n";

@@ -240,7 +240,7 @@ int runExport(int argc, char** argv) {
     const Selection selection = selectStates(model, settings);
     // Never write over an input (compared by file identity, so another name for
     // the same file is caught too).
-    if (const auto input = model.inputSameAs(positional[1])) {
+    if (const auto input = model.inputSameAs(positional[1], {palettePath})) {
         std::cerr << "Cannot write the file " << positional[1] << "\n"
                   << "It is the input file " << *input << "; nothing was written.\n";
         return 1;
