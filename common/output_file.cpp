@@ -20,8 +20,6 @@ constexpr std::size_t kTemporaryBaseLength = 200;
 // Attempts at a free temporary name before giving up.
 constexpr int kTemporaryAttempts = 100;
 constexpr const char* kFolder = "a folder, not a file";
-// How long a named pipe is given to find its reader.
-constexpr std::chrono::seconds kPipeReaderWait{30};
 
 }  // namespace
 
@@ -138,14 +136,14 @@ bool OutputFile::open_pipe() {
     // Written in place: its reader gets the content as it comes. A pipe that no
     // program opens for reading would hold the writer for ever; it is waited for a
     // while, then reported.
-    const auto give_up = std::chrono::steady_clock::now() + kPipeReaderWait;
+    const auto give_up = std::chrono::steady_clock::now() + pipe_reader_wait_;
     for (;;) {
         fd_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ >= 0) break;
         if (errno != ENXIO) return fail(Stage::Create, errno);
         if (std::chrono::steady_clock::now() >= give_up)
-            return fail(Stage::Create, "no program opened the named pipe for reading within " +
-                                           std::to_string(kPipeReaderWait.count()) + " seconds");
+            return fail(Stage::NoReader, "no program opened the named pipe for reading within " +
+                                             std::to_string((pipe_reader_wait_.count() + 999) / 1000) + " seconds");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const int flags = ::fcntl(fd_, F_GETFL);

@@ -18,6 +18,7 @@
 // ending the program.
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -45,8 +46,12 @@ std::string temporary_name_prefix(const std::string& target_file_name, std::stri
 class OutputFile {
 public:
     // What failed, for writers whose messages tell the stages apart.
-    // NotAFile: the target is a folder, a disk or a socket.
-    enum class Stage { None, NotAFile, Create, Write, Replace };
+    // NotAFile: the target is a folder, a disk or a socket; NoReader: a named pipe
+    // that no program opened for reading in time.
+    enum class Stage { None, NotAFile, NoReader, Create, Write, Replace };
+
+    // How long a named pipe is given to find its reader.
+    static constexpr std::chrono::milliseconds kPipeReaderWait{30000};
 
     OutputFile() = default;
     ~OutputFile();
@@ -68,6 +73,8 @@ public:
     Stage failed_stage() const { return stage_; }
     // The folder the temporary file is created in (for messages about it).
     const std::string& folder() const { return folder_; }
+    // Another wait for a pipe's reader (the default is kPipeReaderWait).
+    void set_pipe_reader_wait(std::chrono::milliseconds wait) { pipe_reader_wait_ = wait; }
 
 private:
     bool open_pipe();
@@ -82,6 +89,7 @@ private:
     std::string folder_;
     std::string error_;
     Stage stage_ = Stage::None;
+    std::chrono::milliseconds pipe_reader_wait_ = kPipeReaderWait;
     bool file_size_signal_saved_ = false;
     struct sigaction previous_file_size_action_ {};
 };

@@ -122,6 +122,20 @@ TEST(OutputFile, ANamedPipeIsWrittenInPlace) {
     EXPECT_THAT(folder.listing(), ElementsAre("pipe.txt"));
 }
 
+TEST(OutputFile, APipeThatNobodyReadsIsReportedNotWaitedForWithoutEnd) {
+    Folder folder;
+    const std::string pipe = folder.path("pipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    OutputFile out;
+    out.set_pipe_reader_wait(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(out.open(pipe, "test"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(out.failed_stage(), OutputFile::Stage::NoReader);
+    EXPECT_THAT(out.error(), ::testing::StartsWith("no program opened the named pipe for reading within "));
+    EXPECT_THAT(folder.listing(), ElementsAre("pipe.txt"));
+}
+
 TEST(OutputFile, DevicesAreWrittenInPlaceAndFailWithTheSystemsReason) {
     Folder folder;
     std::string why;
