@@ -59,6 +59,7 @@ void replace_file(const std::string& target_path, const std::string& content) {
     case common::OutputFile::Stage::Replace:
         io_error(target_path, "the written file cannot take this name (" + out.error() + ")");
     case common::OutputFile::Stage::NotAFile:
+    case common::OutputFile::Stage::NoReader:
         io_error(target_path, out.error());
     default:
         io_error(target_path, "cannot create a file in the folder " + out.folder() + " (" + out.error() + ")");

@@ -1,6 +1,6 @@
 // The colour window driven as a user would: showing, picking a colour in the
 // New column, OK and Cancel, saving and loading palette files, system colours,
-// the palette remembered between runs, and `qlv4 --export --palette`.
+// a palette kept for the run only, and `qlv4 --export --palette`.
 #include "tests/viewer/windows/qt_test_app.h"
 #include "tests/viewer/windows/viewer_fixture.h"
 
@@ -69,6 +69,31 @@ protected:
     ViewerFixture fx;
 };
 
+TEST_F(PaletteWindowTest, HeaderTextsShowWholeInTheirCells) {
+    // "Green" is wider than its 30-pixel column: it is drawn condensed, not cut.
+    // Cut, its last letter would run into the cell's right edge; whole, a column of
+    // the header colour stays between the text and the edge, and the text spans
+    // most of the cell.
+    Show();
+    for (QTableWidget* table : {pw()->oldRgbTable(), pw()->newRgbTable()}) {
+        const QImage image = table->viewport()->grab().toImage();
+        for (int column = 0; column < 3; ++column) {
+            const QRect cell = table->visualRect(table->model()->index(0, column)).adjusted(0, 0, -1, 0);
+            int first = -1, last = -1;
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                for (int y = cell.top(); y <= cell.bottom(); ++y)
+                    if (qGray(image.pixel(x, y)) > 200) {   // white text on red, green or blue
+                        if (first < 0) first = x;
+                        last = x;
+                    }
+            SCOPED_TRACE(pw()->rgbText(false, 0, column).toStdString());
+            ASSERT_GE(first, 0) << "no text drawn";
+            EXPECT_LT(last, cell.right()) << "the text runs into the cell's edge";
+            if (column == 1) EXPECT_GE(last - first + 1, cell.width() * 7 / 10);
+        }
+    }
+}
+
 TEST_F(PaletteWindowTest, ShowingCopiesThePaletteInUseIntoBothColumnsAndTheDialog) {
     ColorTable colors = defaultColors();
     colors[4] = 0x00336699u;
@@ -132,7 +157,7 @@ TEST_F(PaletteWindowTest, ClickOnTheNewColumnPicksAColourForThatClassOnly) {
     EXPECT_EQ(fx.port.colorAnswers.size(), 1u);
 }
 
-TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColoursAndRemembersThem) {
+TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColours) {
     // Grid point 3 (sigma1 vertical, Phi 0.5) drawn at the centre of the left net.
     const QString r = fx.WriteResult("run.ql4", {{3, 5}});
     fx.port.fileAnswers.push_back(r);
@@ -148,7 +173,6 @@ TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColoursAndRemembers
     Pick(0, QColor(0, 0, 128));
     // Before OK nothing outside the window has changed.
     EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
-    EXPECT_FALSE(QFile::exists(fx.home + kRememberedPaletteName));
     pw()->okButton()->click();
     EXPECT_FALSE(pw()->isVisible());
     ColorTable expected = defaultColors();
@@ -163,8 +187,6 @@ TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColoursAndRemembers
     EXPECT_EQ(fx.main->plotBitmap.pixelColor(500, 515), class5);
     fx.main->draw();
     EXPECT_EQ(fx.main->plotBitmap.pixelColor(500, 515), QColor(255, 0, 0));
-    // Remembered whole, in the palette notation.
-    EXPECT_EQ(ReadAll(fx.home + kRememberedPaletteName), QByteArray::fromStdString(formatPalette(expected)));
     // The next showing starts from the palette now in use.
     Show();
     EXPECT_EQ(pw()->oldColors(), expected);
@@ -253,7 +275,6 @@ TEST_F(PaletteWindowTest, CancelAfterLoadKeepsThePaletteInUse) {
     pw()->cancelButton()->click();
     EXPECT_FALSE(pw()->isVisible());
     EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
-    EXPECT_FALSE(QFile::exists(fx.home + kRememberedPaletteName));
     Show();
     EXPECT_EQ(pw()->newColors(), defaultColors());
     for (int k = 0; k <= 10; ++k) EXPECT_EQ(CellColor(pw()->newColumn(), k), Rgb(defaultColors()[size_t(k)])) << k;
@@ -292,27 +313,34 @@ TEST_F(PaletteWindowTest, SystemColoursShowTheirStoredBytesAndTheDesktopColour) 
     EXPECT_EQ(fx.main->plotBitmap.pixelColor(850 + 4 * 30 + 15, 985), desktop.color(QPalette::Active, QPalette::Highlight));
 }
 
-// The palette remembered from the last run, read when the windows are created.
-TEST(RememberedPalette, IsTheStartPaletteAndADamagedOneGivesTheDefaults) {
-    {
-        ViewerFixture fx;
-        fx.WriteText(kRememberedPaletteName, PaletteText(kElevenLines));
-        fx.Start();
-        EXPECT_TRUE(fx.port.messages.isEmpty()) << fx.port.messages.join("|").toStdString();
-        EXPECT_EQ(fx.main->plotStyle.colors, kElevenColors);
-        // The colour legend of the empty nets is drawn with it: box of class 1.
-        EXPECT_EQ(fx.main->plotBitmap.pixelColor(850 + 30 + 15, 985), QColor(0, 255, 0));
-    }
-    for (const QByteArray& damaged : {PaletteText({"clRed", "rubbish"}), QByteArray("\0\xff\x01", 3), QByteArray()}) {
-        ViewerFixture fx;
-        fx.WriteText(kRememberedPaletteName, damaged);
-        fx.Start();
-        EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
-        ASSERT_EQ(fx.port.messages.size(), 1);
-        EXPECT_TRUE(fx.port.messages[0].contains(fx.home + kRememberedPaletteName + ", line "))
-            << fx.port.messages[0].toStdString();
-        EXPECT_TRUE(fx.port.messages[0].contains("The default colours are used."));
-    }
+// The viewer keeps no palette between runs: a palette taken with OK lasts for the
+// run, and every start has the default colours (a palette is kept with Save
+// Palette and Load Palette). A prevpalette.pal left by an earlier version is not
+// read.
+TEST(PaletteBetweenRuns, EveryStartHasTheDefaultColours) {
+    ViewerFixture fx;
+    fx.WriteText("prevpalette.pal", PaletteText(kElevenLines));
+    fx.Start();
+    EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
+    fx.main->action("changeColorsAction")->trigger();
+    PaletteWindow* window = fx.windows->palette.get();
+    fx.WriteText("mine.pal", PaletteText(kElevenLines));
+    fx.port.fileAnswers.push_back(fx.home + "mine.pal");
+    window->loadButton()->click();
+    window->okButton()->click();
+    ASSERT_EQ(fx.main->plotStyle.colors, kElevenColors);
+    const QStringList before = QDir(fx.home).entryList(QDir::Files, QDir::Name);
+    fx.windows.reset();   // the end of the run
+    // Nothing but the recent-file list is written at the end.
+    QStringList after = QDir(fx.home).entryList(QDir::Files, QDir::Name);
+    after.removeAll("prevfiles.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadAll(fx.home + "prevpalette.pal"), PaletteText(kElevenLines));
+    fx.Start();
+    EXPECT_TRUE(fx.port.messages.isEmpty()) << fx.port.messages.join("|").toStdString();
+    EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
+    // The colour legend of the empty nets is drawn with them: box of class 1.
+    EXPECT_EQ(fx.main->plotBitmap.pixelColor(850 + 30 + 15, 985), Rgb(defaultColors()[1]));
 }
 
 struct ExportRun {
