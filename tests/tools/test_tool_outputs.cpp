@@ -177,7 +177,12 @@ TEST(ToolOutputs, RecoverRefusesDevicesAndLinesWithoutEnd) {
     folder.write("long.ql4", std::string(100000, '1') + "\r\n");
     folder.write("long.cgp", "2\r\n" + std::string(100000, '7') + "\r\n");
     fs::create_symlink("/dev/zero", folder.path("zero.ql4"));
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves more address space than such a limit allows.
+    const std::string recover = "timeout 60 " + quote(QLRECOVER_PATH);
+#else
     const std::string recover = "ulimit -v 1000000 && timeout 60 " + quote(QLRECOVER_PATH);
+#endif
     struct Case {
         std::string args;
         std::string message;
