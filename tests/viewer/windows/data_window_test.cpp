@@ -129,21 +129,25 @@ protected:
             if (d->isVisible()) return d;
         return nullptr;
     }
+    // The five fields of the Designate a Whole State dialog, in the order shown:
+    // sigma1 azimuth and plunge, sigma3 azimuth and plunge, Phi.
+    std::vector<QLineEdit*> StressFields(QDialog* dialog) {
+        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+        return std::vector<QLineEdit*>(edits.begin(), edits.end());
+    }
     // The Designate a Whole State dialog, its fields typed over and OK pressed.
-    void DesignateTyped(const std::array<const char*, 5>& fields) {
+    void DesignateTyped(const std::array<const char*, 5>& typed) {
         Choose(Qt::Key_M, {Qt::Key_M, Qt::Key_S});
         QDialog* dialog = StressDialog();
         ASSERT_NE(dialog, nullptr);
-        const char* names[5] = {"sigma1AzimuthEdit", "sigma1PlungeEdit", "sigma3AzimuthEdit", "sigma3PlungeEdit",
-                                "phiEdit"};
-        for (int i = 0; i < 5; ++i) {
-            auto* edit = dialog->findChild<QLineEdit*>(names[i]);
-            ASSERT_NE(edit, nullptr) << names[i];
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, fields[size_t(i)]);
+        const std::vector<QLineEdit*> fields = StressFields(dialog);
+        ASSERT_EQ(fields.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            fields[i]->setFocus();
+            fields[i]->selectAll();
+            QTest::keyClicks(fields[i], typed[i]);
         }
-        QTest::keyClick(dialog->findChild<QLineEdit*>("phiEdit"), Qt::Key_Return);
+        QTest::keyClick(fields[4], Qt::Key_Return);
     }
     // The ring of the Mohr diagram's overlay: whether it is red at a point.
     bool MohrRingAt(int x, int y) {
@@ -264,7 +268,7 @@ TEST_F(DataWindowTest, SelectedDatumFollowsTheStressAndGoesWithTheData) {
     // Datum 1 (a normal fault dipping 60 East) selected under sigma1 vertical and
     // sigma3 East: 0.25 / 0.43, its ring at (270, 85).
     WorkInMainWindow();
-    DesignateTyped({"0", "90", "90", "0", "0.5"});
+    ASSERT_NO_FATAL_FAILURE(DesignateTyped({"0", "90", "90", "0", "0.5"}));
     ASSERT_TRUE(data()->dataSet.stressDesignated) << fx.port.messages.join("|").toStdString();
     QTest::mouseClick(data()->grid()->viewport(), Qt::LeftButton, {},
                       data()->grid()->visualItemRect(data()->grid()->item(0, 2)).center());
@@ -274,7 +278,7 @@ TEST_F(DataWindowTest, SelectedDatumFollowsTheStressAndGoesWithTheData) {
     // normal stress is 0.25 + 0.5 x 0.75 = 0.625 and its shear stress
     // sqrt(0.25 + 0.25 x 0.75 - 0.625^2) = 0.217: the label and the ring follow.
     WorkInMainWindow();
-    DesignateTyped({"0", "90", "0", "0", "0.5"});
+    ASSERT_NO_FATAL_FAILURE(DesignateTyped({"0", "90", "0", "0", "0.5"}));
     EXPECT_EQ(data()->selectedDatumLabel(), QString("1  [ 0.63, 0.22 ]"));
     EXPECT_FALSE(MohrRingAt(280, 85));
     EXPECT_TRUE(MohrRingAt(int(std::lround(920 * 0.625 + 40)) + 10, int(std::lround(483 - 920 * 0.2165))));
@@ -350,22 +354,23 @@ TEST_F(DataWindowTest, StatusPanelShowsEveryPromptWholeAtTheSmallestWindow) {
 
 TEST_F(DataWindowTest, WholeStateDialogResetsEveryInvalidField) {
     WorkInMainWindow();
-    DesignateTyped({"400", "90", "90", "-5", "abc"});
+    ASSERT_NO_FATAL_FAILURE(DesignateTyped({"400", "90", "90", "-5", "abc"}));
     QDialog* dialog = StressDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(fx.port.messages, (QStringList{"Invalid azimuth", "Invalid plunge", "Invalid Phi value"}));
     // Back to the texts they opened with; typing goes on in the first of them.
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("sigma1AzimuthEdit")->text(), QString("0"));
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("sigma3PlungeEdit")->text(), QString("0"));
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("phiEdit")->text(), QString("0.5"));
-    EXPECT_EQ(dialog->findChild<QLineEdit*>("sigma1PlungeEdit")->text(), QString("90"));
-    EXPECT_EQ(dialog->focusWidget(), dialog->findChild<QLineEdit*>("sigma1AzimuthEdit"));
+    const std::vector<QLineEdit*> fields = StressFields(dialog);
+    ASSERT_EQ(fields.size(), 5u);
+    QStringList texts;
+    for (QLineEdit* f : fields) texts << f->text();
+    EXPECT_EQ(texts, (QStringList{"0", "90", "90", "0", "0.5"}));
+    EXPECT_EQ(dialog->focusWidget(), fields[0]);
     EXPECT_FALSE(data()->dataSet.stressDesignated);
     // Corrected, the state is designated.
     fx.port.messages.clear();
     QTest::keyClicks(dialog->focusWidget(), "0");
-    QTest::keyClick(dialog->findChild<QLineEdit*>("phiEdit"), Qt::Key_Return);
+    QTest::keyClick(fields[4], Qt::Key_Return);
     EXPECT_FALSE(fx.port.messages.join("|").contains("Invalid")) << fx.port.messages.join("|").toStdString();
     EXPECT_TRUE(data()->dataSet.stressDesignated);
     EXPECT_EQ(fx.main->model.designatedStress.axis[Sigma3], makeDirection(90, 0));

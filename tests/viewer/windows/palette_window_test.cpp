@@ -7,11 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QPainter>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "viewer/model/palette_file.h"
@@ -69,28 +72,69 @@ protected:
     ViewerFixture fx;
 };
 
-TEST_F(PaletteWindowTest, HeaderTextsShowWholeInTheirCells) {
-    // "Green" is wider than its 30-pixel column: it is drawn condensed, not cut.
-    // Cut, its last letter would run into the cell's right edge; whole, a column of
-    // the header colour stays between the text and the edge, and the text spans
-    // most of the cell.
-    Show();
-    for (QTableWidget* table : {pw()->oldRgbTable(), pw()->newRgbTable()}) {
-        const QImage image = table->viewport()->grab().toImage();
-        for (int column = 0; column < 3; ++column) {
-            const QRect cell = table->visualRect(table->model()->index(0, column)).adjusted(0, 0, -1, 0);
-            int first = -1, last = -1;
-            for (int x = cell.left(); x <= cell.right(); ++x)
-                for (int y = cell.top(); y <= cell.bottom(); ++y)
-                    if (qGray(image.pixel(x, y)) > 200) {   // white text on red, green or blue
-                        if (first < 0) first = x;
-                        last = x;
-                    }
-            SCOPED_TRACE(pw()->rgbText(false, 0, column).toStdString());
-            ASSERT_GE(first, 0) << "no text drawn";
-            EXPECT_LT(last, cell.right()) << "the text runs into the cell's edge";
-            if (column == 1) EXPECT_GE(last - first + 1, cell.width() * 7 / 10);
+// How alike two profiles are: their correlation, -1 to 1.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        sa += a[i], sb += b[i];
+        saa += a[i] * a[i], sbb += b[i] * b[i], sab += a[i] * b[i];
+    }
+    const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+}
+
+// The amount of white (all three channels high) in each pixel column of `area`,
+// from the first column with text to the last.
+std::vector<double> WhiteProfile(const QImage& picture, const QRect& area) {
+    std::vector<double> amount;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        double a = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb c = picture.pixel(x, y);
+            a += std::min({qRed(c), qGreen(c), qBlue(c)}) / 255.0;
         }
+        amount.push_back(a);
+    }
+    while (!amount.empty() && amount.front() < 0.5) amount.erase(amount.begin());
+    while (!amount.empty() && amount.back() < 0.5) amount.pop_back();
+    return amount;
+}
+
+TEST_F(PaletteWindowTest, HeaderTextsShowWholeInTheirCells) {
+    // "Green" is wider than its 30-pixel column: it must show whole, condensed to
+    // the cell, not cut after "Gree". What the cell shows is compared with the word
+    // drawn on its own, once squeezed to the width shown and once cut there: it
+    // must look like the squeezed word rather than the cut one. "Red" and "Blue"
+    // fit and show at their own width.
+    Show();
+    QTableWidget* table = pw()->newRgbTable();
+    const QImage image = table->viewport()->grab().toImage();
+    for (int column = 0; column < 3; ++column) {
+        const QString word = pw()->rgbText(true, 0, column);
+        SCOPED_TRACE(word.toStdString());
+        const QRect cell = table->visualRect(table->model()->index(0, column));
+        const std::vector<double> shown = WhiteProfile(image, cell);
+        ASSERT_GE(shown.size(), 5u) << "no text drawn";
+        const auto alone = [&](double across) {
+            QImage picture(200, cell.height(), QImage::Format_RGB32);
+            picture.fill(Qt::black);
+            QPainter p(&picture);
+            p.setFont(table->font());
+            p.setPen(Qt::white);
+            p.scale(across, 1.0);
+            p.drawText(QRect(2, 2, 190, cell.height() - 2), Qt::AlignLeft | Qt::AlignTop, word);
+            p.end();
+            return WhiteProfile(picture, picture.rect());
+        };
+        const std::vector<double> whole = alone(1.0);
+        if (whole.size() <= shown.size() + 1) {
+            EXPECT_GE(shown.size() + 1, whole.size());
+            continue;
+        }
+        const std::vector<double> squeezed = alone(double(shown.size()) / whole.size());
+        const std::vector<double> cut(whole.begin(), whole.begin() + std::ptrdiff_t(shown.size()));
+        EXPECT_GT(Correlation(shown, squeezed), Correlation(shown, cut)) << "the word is cut, not shown whole";
     }
 }
 

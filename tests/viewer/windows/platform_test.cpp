@@ -105,7 +105,9 @@ quint32 u32At(const QByteArray& b, qsizetype off) {
 
 // The message boxes the viewer shows: wide enough for a window manager to show
 // their whole title ("QL Viewer", not "Q...er") beside the frame's icon and three
-// buttons, each about a line of the bold title font high and wide.
+// buttons, each about a line of the bold title font wide, with room of about a
+// line on either side of each (six lines in all). A plain box for a short text
+// is narrower (117 pixels under openbox, where the title showed as "...").
 TEST(QtPort, MessageBoxesLeaveRoomForTheirWholeTitle) {
     QApplication::setApplicationName("QL Viewer");
     quillon::platform::QtUserPort port;
@@ -122,7 +124,7 @@ TEST(QtPort, MessageBoxesLeaveRoomForTheirWholeTitle) {
                 bold.setBold(true);
                 const QFontMetrics metrics(bold);
                 shown.width = box->width();
-                shown.needed = metrics.horizontalAdvance(box->windowTitle()) + 4 * metrics.height();
+                shown.needed = metrics.horizontalAdvance(box->windowTitle()) + 6 * metrics.height();
                 box->done(QMessageBox::No);
             }
         });
