@@ -1,9 +1,12 @@
 #include "engine/driver.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 #include <system_error>
 
+#include "common/output_file.h"
 #include "engine/io/fixed_format.h"
 #include "engine/io/list_input.h"
 #include "engine/io/pref_file.h"
@@ -146,11 +149,6 @@ void check_path_length(Console& console, const char* what, const std::string& pa
     stop();
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
 // The result replaces its file only at the end of the run, by renaming a new file
 // over it: a result that is one of the run's inputs (by file identity: links and
 // other spellings of the same path included) would replace that input. The data
@@ -158,7 +156,7 @@ bool same_file(const std::string& a, const std::string& b) {
 // pref.txt here (a pref.txt that cannot be read is reported by the run).
 void check_result_is_no_input(Console& console, const std::string& home, const std::string& data_path,
                               const std::string& result_path) {
-    if (same_file(data_path, result_path)) {
+    if (common::same_file(data_path, result_path)) {
         console.line("  The result file is the data file --- Execution aborted.");
         stop();
     }
@@ -173,11 +171,35 @@ void check_result_is_no_input(Console& console, const std::string& home, const s
     } catch (const ErrorStop&) {
     }
     for (const auto& [what, path] : inputs) {
-        if (!same_file(path, result_path)) continue;
+        if (!common::same_file(path, result_path)) continue;
         console.line(std::string("  The result file is the ") + what + " of the run --- Execution aborted.");
         console.line("  " + path);
         stop();
     }
+}
+
+// The result echoes the data path on its "Data = " line, from which the viewer
+// takes the class of the data: a line break in the path would split that line
+// and leave a result that names no data file, or another one.
+void check_path_has_no_line_break(Console& console, const std::string& data_path) {
+    if (data_path.find_first_of("\r\n") == std::string::npos) return;
+    console.line("  The data file path holds a line break --- Execution aborted.");
+    stop();
+}
+
+// The result is written into its folder only after the whole run: a folder that
+// is missing or cannot take a new file is reported now, not after the main loop.
+void check_result_folder(Console& console, const std::string& result_path) {
+    const std::filesystem::path folder = std::filesystem::path(common::output_target(result_path)).parent_path();
+    std::error_code ec;
+    const char* problem = nullptr;
+    if (!std::filesystem::exists(folder, ec)) problem = "does not exist";
+    else if (!std::filesystem::is_directory(folder, ec)) problem = "is not a folder";
+    else if (::access(folder.c_str(), W_OK | X_OK) != 0) problem = "cannot take a new file";
+    if (!problem) return;
+    console.line(std::string("  The folder of the result file ") + problem + " --- Execution aborted.");
+    console.line("  " + folder.string());
+    stop();
 }
 
 }  // namespace
@@ -229,6 +251,8 @@ void run_driver(Console& console, const DriverInputs& inputs) {
     // The save prompt proposes the data path itself; taking it would replace the
     // data by the result.
     check_result_is_no_input(console, home, data_path, result_path);
+    check_path_has_no_line_break(console, data_path);
+    check_result_folder(console, result_path);
     std::error_code ec;
     if (std::filesystem::exists(result_path, ec) && !inputs.overwrite) {
         console.line("  File " + std::string(trim_trailing_blanks(result_path)));

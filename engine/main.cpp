@@ -154,6 +154,9 @@ int main(int argc, char** argv) {
     // A file-size limit then fails the result write, which is reported, instead
     // of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A console that is closed (qlmain ... | head -1) only loses the lines written
+    // to it: the run goes on and writes its result.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Console console(std::cin, std::cout);
 

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/output_file.h"
+#include "common/text_lines.h"
 #include "tools/text_file.h"
 
 namespace quillon::tools {
@@ -247,22 +249,17 @@ std::string line_list(const std::vector<int>& lines) {
 }
 
 Catalogue read_catalogue(const std::string& name, const std::string& text, const ReadOptions& options) {
-    // Content lines: not blank, not a comment.
+    // Content lines: not blank, not a comment. Lines end at LF, CR LF or a lone
+    // CR, as in every reader of the package.
     std::vector<Line> lines;
     {
-        std::size_t start = 0;
         int number = 0;
-        while (start <= text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
+        for (const std::string_view text_line : common::split_text_lines(text)) {
+            std::string line(text_line);
             ++number;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
             if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
             const std::string t = trimmed(line);
             if (!t.empty() && t[0] != '#') lines.push_back({number, line});
-            if (end == text.size()) break;
-            start = end + 1;
         }
     }
     if (lines.empty()) throw ConvertError(name + ": no data lines");
@@ -482,7 +479,7 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
     const auto status = fs::status(in_path, ec);
     if (ec || !fs::exists(status)) throw ConvertError(in_path + ": no such file");
     if (!fs::is_regular_file(status)) throw ConvertError(in_path + ": not a regular file");
-    if (fs::exists(out_path, ec) && fs::equivalent(in_path, out_path, ec))
+    if (common::same_file(in_path, out_path))
         throw ConvertError(out_path + ": this is the input file; choose another output name");
     std::string text;
     {
@@ -531,7 +528,7 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
         out_text = out_ext == ".fmd" ? format_fmd(cat) : format_fdt(cat);
     }
     std::string error;
-    if (!write_text_file(out_path, out_text, error)) throw ConvertError(out_path + ": " + error);
+    if (!write_text_file(out_path, out_text, error)) throw ConvertError(error);
     return static_cast<int>(written);
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/text_lines.h"
 #include "tools/kdtree5.h"
 #include "tools/random.h"
 
@@ -171,14 +172,24 @@ bool to_double(const std::string& s, double& v) {
 
 bool read_cgp(const std::string& path, std::vector<StressState>& states, std::string& error) {
     states.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the grid file";
+    std::ifstream in;
+    std::string why;
+    if (!common::open_for_reading(path, in, &why)) {
+        error = path + ": cannot open the grid file (" + why + ")";
         return false;
     }
     std::string line;
     long line_no = 1;
-    if (!std::getline(in, line)) {
+    // Lines of at most common::kMaxLineLength characters: a damaged file is
+    // reported, not read into memory without end.
+    const auto too_long = [&] {
+        error = path + ":" + std::to_string(line_no) + ": the line is longer than " +
+                std::to_string(common::kMaxLineLength) + " characters";
+        return false;
+    };
+    const common::LineRead first = common::read_text_line(in, line);
+    if (first == common::LineRead::TooLong) return too_long();
+    if (first == common::LineRead::EndOfFile) {
         error = path + ":1: missing count line";
         return false;
     }
@@ -195,12 +206,14 @@ bool read_cgp(const std::string& path, std::vector<StressState>& states, std::st
     while (static_cast<std::int64_t>(states.size()) < n) {
         values.clear();
         while (values.size() < 5) {
-            if (!std::getline(in, line)) {
+            const common::LineRead r = common::read_text_line(in, line);
+            if (r == common::LineRead::EndOfFile) {
                 error = path + ":" + std::to_string(line_no + 1) + ": file ends before grid point " +
                         std::to_string(states.size() + 1);
                 return false;
             }
             ++line_no;
+            if (r == common::LineRead::TooLong) return too_long();
             for (const auto& item : items_of(line)) {
                 if (values.size() == 5) break;
                 double v;

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/standard_output.h"
 #include "tools/grid.h"
 #include "tools/text_file.h"
 
@@ -48,5 +49,9 @@ int main(int argc, char** argv) {
     std::printf("nearest-neighbour distance (deg): min %.2f  median %.2f  max %.2f\n", q.min_nn,
                 q.median_nn, q.max_nn);
     std::printf("covering radius (deg, %d probes): %.2f\n", probes, q.covering);
+    if (const auto why = quillon::common::standard_output_failure()) {
+        std::cerr << "qlgrid: cannot write the standard output (" << *why << ")\n";
+        return 1;
+    }
     return 0;
 }

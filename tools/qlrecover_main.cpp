@@ -7,9 +7,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/standard_output.h"
 #include "tools/grid.h"
 #include "tools/recovery.h"
 #include "tools/synth.h"
+
+namespace {
+
+// The figures are the product: an output that could not be written is a failure.
+int finish() {
+    if (const auto why = quillon::common::standard_output_failure()) {
+        std::cerr << "qlrecover: cannot write the standard output (" << *why << ")\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace quillon::tools;
@@ -54,7 +68,7 @@ int main(int argc, char** argv) {
     std::printf("total votes: %lld\n", static_cast<long long>(f.total_votes));
     if (f.top_state == 0) {
         std::printf("no grid state received votes\n");
-        return 0;
+        return finish();
     }
     const StressState& top = grid[f.top_state - 1];
     std::printf("most voted: grid point %d (%d votes): %s\n", f.top_state, f.top_votes,
@@ -62,5 +76,5 @@ int main(int argc, char** argv) {
     std::printf("distance to the nearest known stress (%d): %.2f deg\n", f.top_nearest + 1, f.top_distance_deg);
     for (std::size_t k = 0; k < known.size(); ++k)
         std::printf("votes within %g deg of stress %zu: %.1f %%\n", radius, k + 1, 100.0 * f.share_near[k]);
-    return 0;
+    return finish();
 }

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/output_file.h"
 #include "tools/synth.h"
 #include "tools/text_file.h"
 
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The note is written after the data: under the data's name (spelled any way)
+    // it would replace them.
+    if (!note.empty() && quillon::common::same_file(note, output)) {
+        std::cerr << "qlsynth: the note " << note << " is the output data file; give it another name\n";
+        return 2;
+    }
     const auto data = synthesize(options);
     std::string error;
     if (!write_text_file(output, format_data(data), error)) {

@@ -3,45 +3,67 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/text_lines.h"
+
 namespace quillon::tools {
 
 namespace {
-bool read_int_line(std::istream& in, long& line_no, long long& value) {
-    std::string line;
-    if (!std::getline(in, line)) return false;
+
+// The next line of a result, at most common::kMaxLineLength characters: a damaged
+// file or a device without line ends is reported, not read into memory without end.
+enum class Next { Line, End, TooLong };
+
+Next next_line(std::istream& in, long& line_no, std::string& line) {
+    const common::LineRead r = common::read_text_line(in, line);
+    if (r == common::LineRead::EndOfFile) return Next::End;
     ++line_no;
-    std::istringstream is(line);
-    return static_cast<bool>(is >> value);
+    return r == common::LineRead::TooLong ? Next::TooLong : Next::Line;
 }
+
 }  // namespace
 
 bool read_result_votes(const std::string& path, std::vector<GridVote>& votes, std::string& error) {
     votes.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the result file";
+    std::ifstream in;
+    std::string why;
+    if (!common::open_for_reading(path, in, &why)) {
+        error = path + ": cannot open the result file (" + why + ")";
         return false;
     }
     long line_no = 0;
-    long long n_data = 0, n_grid = 0, voted = 0;
+    std::string line;
     auto fail = [&](const std::string& what) {
         error = path + ":" + std::to_string(line_no) + ": " + what;
         return false;
     };
-    if (!read_int_line(in, line_no, n_data) || n_data < 0) return fail("expected the number of data");
-    std::string line;
-    for (long long i = 0; i < n_data; ++i) {
-        if (!std::getline(in, line)) return fail("file ends inside the data lines");
-        ++line_no;
-    }
-    if (!read_int_line(in, line_no, n_grid) || n_grid < 0) return fail("expected the number of grid points");
-    if (!read_int_line(in, line_no, voted) || voted < 0 || voted > n_grid)
-        return fail("expected the number of voted grid points");
-    if (!std::getline(in, line)) return fail("expected the grid file name");
-    ++line_no;
+    // Reads the next line into `line`; false (with the report) when there is none
+    // or it is too long.
+    auto read = [&](const char* missing) {
+        switch (next_line(in, line_no, line)) {
+        case Next::Line: return true;
+        case Next::End: return fail(missing);
+        case Next::TooLong:
+            return fail("the line is longer than " + std::to_string(common::kMaxLineLength) + " characters");
+        }
+        return false;
+    };
+    auto read_count = [&](const char* what, long long& value) {
+        if (!read(what)) return false;
+        std::istringstream is(line);
+        return static_cast<bool>(is >> value) || fail(what);
+    };
+    long long n_data = 0, n_grid = 0, voted = 0;
+    if (!read_count("expected the number of data", n_data)) return false;
+    if (n_data < 0) return fail("expected the number of data");
+    for (long long i = 0; i < n_data; ++i)
+        if (!read("file ends inside the data lines")) return false;
+    if (!read_count("expected the number of grid points", n_grid)) return false;
+    if (n_grid < 0) return fail("expected the number of grid points");
+    if (!read_count("expected the number of voted grid points", voted)) return false;
+    if (voted < 0 || voted > n_grid) return fail("expected the number of voted grid points");
+    if (!read("expected the grid file name")) return false;
     for (long long i = 0; i < voted; ++i) {
-        if (!std::getline(in, line)) return fail("file ends inside the vote lines");
-        ++line_no;
+        if (!read("file ends inside the vote lines")) return false;
         std::istringstream is(line);
         long long g = 0, v = 0;
         if (!(is >> g >> v) || g < 1 || g > n_grid || v < 0 || v > 2147483647LL)

@@ -2,20 +2,35 @@
 // otherwise the windows open.
 #include <iostream>
 
+#include "common/standard_output.h"
 #include "viewer/cli/cli.h"
 #ifdef QUILLON_HAVE_GUI
 #include "viewer/windows/data_picture_command.h"
 #include "viewer/windows/run_gui.h"
 #endif
 
+namespace {
+
+// A command-line mode's product is what it printed: a standard output that could
+// not be written (a full disk, a closed file) fails the command.
+int finished(int status) {
+    if (const auto why = quillon::common::standard_output_failure()) {
+        std::cerr << "qlv4: cannot write the standard output (" << *why << ")\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace quillon::viewer;
 #ifdef QUILLON_HAVE_GUI
-    if (dataPictureMode(argc, argv) != 0) return runDataPictureCommand(argc, argv);
-    if (isExportMode(argc, argv)) return runExport(argc, argv);
+    if (dataPictureMode(argc, argv) != 0) return finished(runDataPictureCommand(argc, argv));
+    if (isExportMode(argc, argv)) return finished(runExport(argc, argv));
 #endif
     if (isCommandLineMode(argc, argv))
-        return runCommandLine(argc, argv, std::cout, std::cerr, programDirectory());
+        return finished(runCommandLine(argc, argv, std::cout, std::cerr, programDirectory()));
 #ifdef QUILLON_HAVE_GUI
     return runGui(argc, argv);
 #else

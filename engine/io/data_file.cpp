@@ -3,9 +3,12 @@
 // the first counts and checks, the second stores.
 #include "engine/io/data_file.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "engine/error_stop.h"
 #include "engine/io/data_reading.h"
@@ -35,6 +38,24 @@ std::string where(std::string_view source, const std::string& what) {
     return source.empty() ? what : std::string(source) + (what.rfind("line ", 0) == 0 ? " " : ": ") + what;
 }
 
+// An angle is measured in degrees; from 2^24 on, a single-precision number no
+// longer holds whole degrees, and such a value (99999999999999999999 read as
+// 1e20) is no measurement but a broken file.
+constexpr float kLargestAngle = 16777216.0f;
+
+std::optional<std::string> angle_beyond_measure(const FaultDatum& d) {
+    const std::pair<const char*, float> angles[] = {
+        {"dip direction", d.dip_direction}, {"dip", d.dip}, {"slip trend", d.slip_trend}, {"slip plunge", d.slip_plunge}};
+    for (const auto& [name, value] : angles) {
+        if (std::fabs(value) < kLargestAngle) continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "the %s %g is no angle (%.0f degrees or more)", name,
+                      static_cast<double>(value), static_cast<double>(kLargestAngle));
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::int16_t count_data(ListReader& reader, std::string_view source) {
@@ -49,6 +70,9 @@ std::int16_t count_data(ListReader& reader, std::string_view source) {
             error_stop("read_data_file", "Invalid sense in the line number", count + 1,
                        where(source, "line " + std::to_string(reader.line_number()) + ": sense \"" +
                                          std::string(1, scratch.sense) + "\" is not one of N, R, S, D"));
+        if (const auto why = angle_beyond_measure(scratch))
+            error_stop("read_data_file", "Invalid data at line number", count + 1,
+                       where(source, "line " + std::to_string(reader.line_number()) + ": " + *why));
         // The count of data is a 16-bit number: refuse a larger file instead of
         // letting the count wrap around.
         if (count == kMaxData)

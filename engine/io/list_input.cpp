@@ -1,12 +1,8 @@
 #include "engine/io/list_input.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace quillon::engine {
@@ -18,35 +14,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_quote(char c) { return c == '\'' || c == '"'; }
 
 }  // namespace
-
-LineRead read_text_line(std::istream& in, std::string& line, std::size_t max_length) {
-    using traits = std::char_traits<char>;
-    line.clear();
-    std::streambuf* buf = in.rdbuf();
-    if (!in.good() || buf == nullptr) {
-        in.setstate(std::ios::failbit);
-        return LineRead::EndOfFile;
-    }
-    int c = buf->sbumpc();
-    if (c == traits::eof()) {
-        in.setstate(std::ios::eofbit | std::ios::failbit);
-        return LineRead::EndOfFile;
-    }
-    for (;;) {
-        if (c == traits::eof()) {
-            in.setstate(std::ios::eofbit);   // a last line without a line end
-            return LineRead::Ok;
-        }
-        if (c == '\n') return LineRead::Ok;
-        if (c == '\r') {
-            if (buf->sgetc() == '\n') buf->sbumpc();
-            return LineRead::Ok;
-        }
-        if (line.size() >= max_length) return LineRead::TooLong;
-        line.push_back(traits::to_char_type(c));
-        c = buf->sbumpc();
-    }
-}
 
 LineRead ListReader::load_line() {
     const LineRead r = read_text_line(in_, line_);
@@ -222,28 +189,52 @@ bool parse_real_item(std::string_view item, float& value) {
         ++i;
     }
     std::size_t digits = 0;
-    while (i < item.size() && is_digit(item[i])) text.push_back(item[i++]), ++digits;
+    // The power of ten of the leading digit that is not zero, before the exponent:
+    // it tells an overflow from an underflow when the number is out of range.
+    std::int64_t leading_power = 0;
+    bool seen_nonzero = false;
+    while (i < item.size() && is_digit(item[i])) {
+        if (!seen_nonzero && item[i] != '0') seen_nonzero = true, leading_power = 0;
+        else if (seen_nonzero) ++leading_power;
+        text.push_back(item[i++]), ++digits;
+    }
     if (i < item.size() && item[i] == '.') {
         text.push_back(item[i++]);
-        while (i < item.size() && is_digit(item[i])) text.push_back(item[i++]), ++digits;
+        std::int64_t fraction_place = 0;
+        while (i < item.size() && is_digit(item[i])) {
+            --fraction_place;
+            if (!seen_nonzero && item[i] != '0') seen_nonzero = true, leading_power = fraction_place;
+            text.push_back(item[i++]), ++digits;
+        }
     }
     if (digits == 0) return false;
+    std::int64_t exponent = 0;
     if (i < item.size()) {
         const char e = item[i];
         if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
         text.push_back('e');
         ++i;
-        if (i < item.size() && (item[i] == '+' || item[i] == '-')) text.push_back(item[i++]);
+        bool negative_exponent = false;
+        if (i < item.size() && (item[i] == '+' || item[i] == '-')) {
+            negative_exponent = item[i] == '-';
+            text.push_back(item[i++]);
+        }
         std::size_t exp_digits = 0;
-        while (i < item.size() && is_digit(item[i])) text.push_back(item[i++]), ++exp_digits;
+        while (i < item.size() && is_digit(item[i])) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (item[i] - '0'), std::int64_t{1} << 40);
+            text.push_back(item[i++]), ++exp_digits;
+        }
         if (exp_digits == 0 || i != item.size()) return false;
+        if (negative_exponent) exponent = -exponent;
     }
     double v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (end != text.data() + text.size()) return false;
     if (ec == std::errc::result_out_of_range) {
-        // Underflow reads as zero; overflow is not a number a float can hold.
-        if (std::fabs(v) > 1.0) return false;
+        // Underflow (1e-999) reads as zero; overflow (1e999) is not a number a
+        // float can hold. The value is left unset by the conversion, so the two
+        // are told apart by the power of ten of the leading digit.
+        if (leading_power + exponent >= 0) return false;
         v = 0;
     } else if (ec != std::errc()) {
         return false;
@@ -276,31 +267,6 @@ bool read_fixed_int(std::string_view line, std::size_t width, std::int32_t& valu
     if (v > std::numeric_limits<std::int32_t>::max() || v < std::numeric_limits<std::int32_t>::min())
         return false;
     value = static_cast<std::int32_t>(v);
-    return true;
-}
-
-bool open_for_reading(const std::string& path, std::ifstream& in, std::string* why) {
-    const auto refuse = [&](std::string reason) {
-        if (why) *why = std::move(reason);
-        return false;
-    };
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
-    // Only a regular file has an end that comes: a folder would open, only to fail
-    // at the first read; a named pipe or a socket would block the open until some
-    // other program writes to it; a device such as /dev/zero never ends.
-    if (!S_ISREG(st.st_mode)) {
-        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
-                           : S_ISFIFO(st.st_mode) ? "a named pipe"
-                           : S_ISSOCK(st.st_mode) ? "a socket"
-                           : S_ISCHR(st.st_mode)  ? "a character device"
-                           : S_ISBLK(st.st_mode)  ? "a block device"
-                                                  : "not a file";
-        return refuse(std::string("not a regular file (") + kind + ")");
-    }
-    errno = 0;
-    in.open(path, std::ios::binary);
-    if (!in) return refuse(errno != 0 ? std::strerror(errno) : "cannot be opened");
     return true;
 }
 

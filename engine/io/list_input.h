@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_lines.h"
+
 namespace quillon::engine {
 
 enum class ReadStatus {
@@ -27,13 +29,11 @@ enum class ReadStatus {
     LineTooLong, // the line holds more than kMaxLineLength characters
 };
 
-inline constexpr std::size_t kMaxLineLength = 65536;
-
-enum class LineRead { Ok, EndOfFile, TooLong };
-
-// One line without its line end (LF, CR LF or a lone CR). TooLong when more than
-// max_length characters come before the line end; the rest is left unread.
-LineRead read_text_line(std::istream& in, std::string& line, std::size_t max_length = kMaxLineLength);
+// Lines and files are read as every reader of the package reads them.
+using common::kMaxLineLength;
+using common::LineRead;
+using common::open_for_reading;
+using common::read_text_line;
 
 class ListReader {
 public:
@@ -84,13 +84,6 @@ bool parse_real_item(std::string_view item, float& value);
 // blanks only (or a line shorter than the field and blank) reads as 0. Any other
 // character, or a value outside 32 bits, fails.
 bool read_fixed_int(std::string_view line, std::size_t width, std::int32_t& value);
-
-// Opens a file for reading; false when it cannot be opened or is not a regular
-// file: a folder would open, only to fail at the first read; a named pipe or a
-// socket would wait for a writer; a device such as /dev/zero never ends. When
-// why is given it receives the reason ("No such file or directory", "not a
-// regular file (a character device)", ...).
-bool open_for_reading(const std::string& path, std::ifstream& in, std::string* why = nullptr);
 
 // Text without trailing blanks.
 std::string_view trim_trailing_blanks(std::string_view text);

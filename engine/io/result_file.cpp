@@ -4,16 +4,14 @@
 // complete, so a failure never leaves a half or truncated result file.
 #include "engine/io/result_file.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "common/output_file.h"
 #include "engine/error_stop.h"
 #include "engine/io/fixed_format.h"
 #include "engine/io/list_input.h"
@@ -24,8 +22,8 @@ namespace {
 
 constexpr std::size_t kNamePartLength = 256;
 constexpr const char* kEol = "\r\n";
-// Room left for the temporary suffix within a 255-byte file name.
-constexpr std::size_t kTempBaseLength = 200;
+// The temporary result is ".<result name>.qlmain-<pid>-<n>.tmp".
+constexpr std::string_view kTemporaryTag = "qlmain";
 
 // "yyyy/mm/dd hh:mm:ss.sss" from the run's date text yyyymmdd and time text hhmmss.sss.
 std::string date_time(std::string date, std::string time) {
@@ -43,94 +41,28 @@ std::int32_t grid_count(const EngineTables& tables) {
                               tables.stress_grid.size()));
 }
 
-bool write_all(int fd, const std::string& content) {
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The file a result path names: a symbolic link names the file it points to,
-// which receives the new content while the link stays in place.
-std::filesystem::path resolve_target(const std::string& target_path) {
-    namespace fs = std::filesystem;
-    fs::path target(target_path);
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {
-        std::error_code resolve_error;
-        const fs::path resolved = fs::weakly_canonical(target, resolve_error);
-        if (!resolve_error) target = resolved;
-    }
-    return target;
-}
-
-// The start of the temporary names of a target: "." + its name (shortened, see
-// replace_file) + ".qlmain-"; the process id, "-", an attempt number and ".tmp" follow.
-std::string temp_prefix(const std::filesystem::path& target) {
-    // The temporary name adds about 30 characters to the target's; the target's
-    // part is shortened so that a long but valid result name stays within the
-    // file system's limit on the length of one name.
-    std::string base = target.filename().string();
-    if (base.size() > kTempBaseLength) base.resize(kTempBaseLength);
-    return "." + base + ".qlmain-";
-}
-
 [[noreturn]] void io_error(const std::string& path, const std::string& why) {
     error_stop("QLN_save_results", "File I/O error", std::nullopt, path + ": " + why);
 }
 
-// Writes content to a new file in the target's folder, then renames it over the
-// target. error_stop when the file cannot be created or replaced, or on a write error.
+// Writes content as every output of the package is written (common/output_file.h):
+// a new file in the target's folder renamed over the target when complete, a pipe
+// or device in place. error_stop when the file cannot be created or replaced, or
+// on a write error.
 void replace_file(const std::string& target_path, const std::string& content) {
-    namespace fs = std::filesystem;
-    const fs::path target = resolve_target(target_path);
-    std::error_code ec;
-    if (target.filename().empty() || fs::is_directory(target, ec)) io_error(target_path, "a folder, not a file");
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-    const std::string prefix = temp_prefix(target);
-    std::string temp;
-    int fd = -1;
-    int open_errno = 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::string name = prefix;
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(attempt);
-        name += ".tmp";
-        temp = (dir / name).string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        open_errno = errno;
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0)
-        io_error(target_path, "cannot create a file in the folder " + dir.string() + " (" +
-                                  std::strerror(open_errno) + ")");
-    // A replaced result keeps the access rights it had, as when it is rewritten in place.
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) (void)::fchmod(fd, existing.st_mode & 07777);
-
-    bool ok = write_all(fd, content);
-    int write_errno = ok ? 0 : errno;
-    if (ok && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ok = false, write_errno = errno;
-    if (::close(fd) != 0 && ok) ok = false, write_errno = errno;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    common::OutputFile out;
+    if (out.open(target_path, kTemporaryTag) && out.write(content) && out.commit()) return;
+    switch (out.failed_stage()) {
+    case common::OutputFile::Stage::Write:
         error_stop("QLN_save_results", "Write error --- the result file was not written", std::nullopt,
-                   target_path + ": " + std::strerror(write_errno));
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        const int rename_errno = errno;
-        ::unlink(temp.c_str());
-        io_error(target_path, std::string("the written file cannot take this name (") + std::strerror(rename_errno) + ")");
+                   target_path + ": " + out.error());
+    case common::OutputFile::Stage::Replace:
+        io_error(target_path, "the written file cannot take this name (" + out.error() + ")");
+    case common::OutputFile::Stage::NotAFile:
+    case common::OutputFile::Stage::NoReader:
+        io_error(target_path, out.error());
+    default:
+        io_error(target_path, "cannot create a file in the folder " + out.folder() + " (" + out.error() + ")");
     }
 }
 
@@ -138,10 +70,10 @@ void replace_file(const std::string& target_path, const std::string& content) {
 
 void remove_stale_temporaries(const std::string& result_path) {
     namespace fs = std::filesystem;
-    const fs::path target = resolve_target(result_path);
+    const fs::path target(common::output_target(result_path));
     if (target.filename().empty()) return;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string prefix = temp_prefix(target);
+    const std::string prefix = common::temporary_name_prefix(target.filename().string(), kTemporaryTag);
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();

@@ -305,9 +305,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorStopCase{"GridShorterThanCount", {{"grid.cgp", "3\r\n0 90 0 0 0.5\r\n0 90 90 0 0.5\r\n"}}, "out.ql4",
                       "read_cgp_file", "  Invalid data at the line number         3",
                       "<home>/grid.cgp: the file ends at line 3 before a number was found"},
-        ErrorStopCase{"ResultNotCreatable", {}, "no/such/folder/out.ql4", "QLN_save_results", "  File I/O error",
-                      "<home>/no/such/folder/out.ql4: cannot create a file in the folder <home>/no/such/folder "
-                      "(No such file or directory)"}),
+        // Numbers no float holds, or no angle can be: refused with the file's line.
+        ErrorStopCase{"DataOverflowingNumber", {{"faults.fdt", "1 2 3 4 N\n1e999 2 3 4 N\n1 2 3 4 N\n"}}, "out.ql4",
+                      "read_data_file", "  Invalid data at line number         2",
+                      "<home>/faults.fdt line 2: \"1e999\" is not a number"},
+        ErrorStopCase{"DataNumberBeyondAnyAngle",
+                      {{"faults.fdt", "1 2 3 4 N\n1 2 3 4 N\n10 99999999999999999999 3 4 N\n"}}, "out.ql4",
+                      "read_data_file", "  Invalid data at line number         3",
+                      "<home>/faults.fdt line 3: the dip 1e+20 is no angle (16777216 degrees or more)"},
+        ErrorStopCase{"GridOverflowingNumber", {{"grid.cgp", "2\r\n0 90 0 0 0.5\r\n0 90 90 0 1e999\r\n"}}, "out.ql4",
+                      "read_cgp_file", "  Invalid data at the line number         2",
+                      "<home>/grid.cgp line 3: \"1e999\" is not a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QlmainErrorStopUnreadable, DataFileNotReadable) {

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -477,6 +479,98 @@ TEST(QlmainRuns, StaleTemporaryOfAKilledRunIsRemovedAtTheNextRun) {
     const QlmainResult r = home.run("", batch("faults.fdt", "out.ql4"));
     EXPECT_EQ(r.exit_code, 0) << r.out;
     EXPECT_THAT(home.listing(), ElementsAre("faults.fdt", "grid.cgp", "out.ql4", "pref.txt", "qln_array.txt"));
+}
+
+TEST(QlmainPaths, DataPathWithALineBreakIsRefusedBeforeTheRun) {
+    // The result echoes the data path on its "Data = " line: a line break would
+    // split it, and the viewer would read another line as the record.
+    for (const char* name : {"two\nlines.fdt", "x.fdt\nData = y.fmd", "cr\r.fdt"}) {
+        QlmainHome home;
+        add_run_files(home);
+        std::filesystem::copy_file(home.path("faults.fdt"), home.path(name));
+        const QlmainResult r = home.run("", batch(name, "out.ql4"));
+        EXPECT_EQ(r.exit_code, 1) << name;
+        EXPECT_THAT(r.out, EndsWith(" The data file path holds a line break --- Execution aborted.\n")) << name;
+        EXPECT_FALSE(home.exists("out.ql4")) << name;
+    }
+}
+
+TEST(QlmainPaths, ResultFolderIsCheckedBeforeTheRun) {
+    // Found before the main loop, not after it: nothing is computed for a result
+    // that cannot be written.
+    struct Case {
+        const char* result;
+        const char* problem;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"no/such/folder/out.ql4", "does not exist", "no/such/folder"},
+                          Case{"faults.fdt/out.ql4", "is not a folder", "faults.fdt"}}) {
+        QlmainHome home;
+        add_run_files(home);
+        const QlmainResult r = home.run("", batch("faults.fdt", c.result));
+        EXPECT_EQ(r.exit_code, 1) << c.result;
+        EXPECT_THAT(r.out, EndsWith(std::string(" The folder of the result file ") + c.problem +
+                                    " --- Execution aborted.\n   " + home.path(c.folder).string() + "\n"))
+            << c.result;
+        EXPECT_THAT(r.out, Not(HasSubstr("Main Loop"))) << c.result;
+    }
+}
+
+TEST(QlmainOutputs, AResultThatIsANamedPipeReachesItsReader) {
+    // Renamed over, the pipe would become a file and its reader would get nothing.
+    QlmainHome home;
+    add_run_files(home);
+    const std::string pipe = home.path("pipe.ql4").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string got = home.path("got.txt").string();
+    const pid_t reader = fork();
+    if (reader == 0) {
+        // Gives up after a while, so that a writer that never comes cannot hang the test.
+        execlp("timeout", "timeout", "30", "sh", "-c", ("cat " + shell_quote(pipe) + " > " + shell_quote(got)).c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const QlmainResult r = home.run("", batch("faults.fdt", "pipe.ql4"));
+    int status = 0;
+    waitpid(reader, &status, 0);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    const std::string result = home.read("got.txt");
+    EXPECT_THAT(result, HasSubstr("\r\nData = " + home.path("faults.fdt").string() + "\r\n"));
+    EXPECT_THAT(result, HasSubstr("\r\nJob Eend = "));
+    struct stat st {};
+    ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+    EXPECT_THAT(home.listing(), ElementsAre("faults.fdt", "got.txt", "grid.cgp", "pipe.ql4", "pref.txt", "qln_array.txt"));
+}
+
+TEST(QlmainConsole, AClosedConsoleDoesNotEndTheRun) {
+    // qlmain ... | head -1: the console's reader is gone before the run ends. The
+    // lines written to it are lost; the run goes on and writes its result.
+    QlmainHome home;
+    add_run_files(home);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);   // nobody reads the console
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);   // as a shell starts it, whatever the test process does
+        dup2(ends[1], STDOUT_FILENO);
+        const int none = open("/dev/null", O_RDONLY);
+        dup2(none, STDIN_FILENO);
+        if (chdir(home.home().c_str()) != 0) _exit(126);
+        std::vector<std::string> args = batch("faults.fdt", "out.ql4");
+        std::vector<char*> argv = {const_cast<char*>(QLMAIN_PATH)};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(QLMAIN_PATH, argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    EXPECT_THAT(home.read("out.ql4"), HasSubstr("\r\nJob Eend = "));
 }
 
 }  // namespace

@@ -155,7 +155,11 @@ TEST(ListInput, RealItems) {
                           Case{"abc", false, 0}, Case{"1.2.3", false, 0}, Case{"1e", false, 0}, Case{"1e+", false, 0},
                           Case{"+", false, 0}, Case{".", false, 0}, Case{"1e5x", false, 0}, Case{"inf", false, 0},
                           Case{"nan", false, 0}, Case{"0x10", false, 0}, Case{"--1", false, 0}, Case{"1 ", false, 0},
-                          Case{"'5'", false, 0}}) {
+                          Case{"'5'", false, 0},
+                          // Beyond double: an overflow is no number, an underflow is zero.
+                          Case{"1e999", false, 0}, Case{"-1e999", false, 0}, Case{"1d400", false, 0},
+                          Case{"0.0001e310", false, 0}, Case{"1e-999", true, 0}, Case{"-1.5e-400", true, 0},
+                          Case{"10000e-330", true, 0}, Case{"0.01e-320", true, 0}}) {
         float v = -1;
         EXPECT_EQ(parse_real_item(c.item, v), c.ok) << c.item;
         if (c.ok) {

@@ -394,8 +394,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, DocumentedMessages, ::testing::ValuesIn(rules(
 // The Japanese chapter keeps every message in English: the same check against it.
 TEST(JapaneseChapter, KeepsEveryMessageInEnglish) {
     const fs::path path = source_root() / "docs/manual/ja/07-troubleshooting.md";
-    if (!fs::exists(path)) GTEST_SKIP() << "no Japanese troubleshooting chapter yet";
+    // The manual is built from both chapters: a missing one is a fault, not a skip.
+    ASSERT_TRUE(fs::is_regular_file(path)) << path << " is missing";
     const std::string chapter = normalized_chapter(read_text(path));
+    ASSERT_FALSE(chapter.empty()) << path << " is empty";
     for (const Rule& rule : rules())
         for (const fs::path& file : rule_files(source_root(), rule))
             for (const Piece& p : message_pieces(read_text(file), rule))

@@ -314,6 +314,47 @@ TEST(ConvertCli, FailuresExitNonZeroNameTheLineAndWriteNothing) {
     EXPECT_NE(dir.qlconvert("data.csv").status, 0);
 }
 
+TEST(ConvertCli, LoneCrLineEndsReadEveryLineAsTheEngineDoes) {
+    // The same tables with LF, CR LF and lone CR line ends convert to the same
+    // output: 14 lines are 14 data, whether a header names the convention or not.
+    struct Case {
+        const char* what;
+        const char* input_name;
+        std::string header;
+        const char* args;
+        int lines;   // rows or data lines written
+    };
+    std::vector<std::string> rows;
+    for (int i = 0; i < 14; ++i) rows.push_back(std::to_string(10 + 20 * i) + " " + std::to_string(30 + 4 * i) + " " +
+                                                std::to_string(-170 + 25 * i));
+    std::vector<std::string> native;
+    for (int i = 0; i < 14; ++i) native.push_back(std::to_string(10 + 20 * i) + " 60 " + std::to_string(10 + 20 * i) +
+                                                  " 60 N");
+    const Case cases[] = {
+        {"header", "in.txt", "strike dip rake", "in.txt out.fdt", 14},
+        {"no header", "in.txt", "", "in.txt out.csv --from sdr", 14},
+        {"engine file", "in.fdt", "", "in.fdt out.csv", 14},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reference;
+        for (const char* eol : {"\n", "\r\n", "\r"}) {
+            Dir dir("convert-cr");
+            std::string text = c.header.empty() ? "" : c.header + eol;
+            for (const auto& r : std::string(c.input_name) == "in.fdt" ? native : rows) text += r + eol;
+            dir.write(c.input_name, text);
+            const auto r = dir.qlconvert(c.args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            const std::string out_name = std::string(c.args).substr(std::string(c.args).find(' ') + 1, 7);
+            const std::string out = read_all(dir / out_name);
+            const bool csv = out_name.find(".csv") != std::string::npos;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines + (csv ? 1 : 0)) << out;
+            if (reference.empty()) reference = out;
+            EXPECT_EQ(out, reference) << (eol[0] == '\r' && !eol[1] ? "lone CR" : "CR LF");
+        }
+    }
+}
+
 TEST(ConvertCli, DoubtfulDataAreConvertedWithAWarningNamingTheirLines) {
     Dir dir("convert-warn");
     // Mechanism 2's second plane has the wrong sense (R where the double couple needs N).

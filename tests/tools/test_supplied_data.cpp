@@ -80,25 +80,43 @@ TEST(SuppliedData, GridsHoldValidLinesThatTheEngineReadsAsUnitStates) {
     }
 }
 
+// The figures the README states for each grid, measured as qlgrid measures them
+// (100 000 probe states, probe seed 12345) on the lines as written: within one
+// unit of their last printed digit (the written lines are rounded to 0.001).
+struct GridFigures {
+    double min_nn, median_nn, max_nn, covering;
+};
+
+void expect_figures(const std::vector<qt::StressState>& states, const GridFigures& stated) {
+    const qt::GridQuality q = qt::measure_grid(points_of(states), 100000, 12345);
+    EXPECT_NEAR(q.min_nn, stated.min_nn, 0.01);
+    EXPECT_NEAR(q.median_nn, stated.median_nn, 0.01);
+    EXPECT_NEAR(q.max_nn, stated.max_nn, 0.01);
+    EXPECT_NEAR(q.covering, stated.covering, 0.01);
+}
+
 TEST(SuppliedData, Unif60000MeetsItsFigures) {
     std::vector<qt::StressState> states;
     std::string error;
     ASSERT_TRUE(qt::read_cgp((kData / "Unif60000.cgp").string(), states, error)) << error;
     ASSERT_EQ(states.size(), 60000u);
-    const qt::GridQuality q = qt::measure_grid(points_of(states), 100000, 424242);
-    EXPECT_LE(q.covering, 8.0);
-    EXPECT_GE(q.min_nn, 5.0);
-    EXPECT_GT(q.median_nn, 8.0);
+    expect_figures(states, {7.00, 8.55, 9.63, 7.35});
 }
 
-TEST(SuppliedData, Cgp31IsACoarserUniformGrid) {
+TEST(SuppliedData, Cgp31IsWhatItsDocumentedCommandWrites) {
+    // qlgrid -n 10000 --seed 31 -o data/cgp31.cgp, rerun here: the same bytes.
+    const fs::path out = quillon::test::private_temp_path("cgp31.cgp");
+    const std::string command = "'" + std::string(QLGRID_PATH) + "' -n 10000 --seed 31 -q -o '" + out.string() +
+                                "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string rebuilt = read_all(out);
+    fs::remove(out);
+    EXPECT_TRUE(rebuilt == read_all(kData / "cgp31.cgp")) << "data/cgp31.cgp is not what its command writes";
     std::vector<qt::StressState> states;
     std::string error;
     ASSERT_TRUE(qt::read_cgp((kData / "cgp31.cgp").string(), states, error)) << error;
-    const double scale = std::pow(60000.0 / states.size(), 0.25);
-    const qt::GridQuality q = qt::measure_grid(points_of(states), 50000, 99);
-    EXPECT_LE(q.covering, 8.0 * scale);
-    EXPECT_GE(q.min_nn, 5.0 * scale);
+    ASSERT_EQ(states.size(), 10000u);
+    expect_figures(states, {10.83, 13.42, 14.84, 11.58});
 }
 
 TEST(SuppliedData, ScoreTableIsOneHundredCosineOfTheMisfit) {

@@ -2,7 +2,10 @@
 // files without any window; and a result written by this repository's engine, read
 // end to end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,13 +38,15 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "") {
+// `stdoutTo`: where the standard output goes instead of being captured.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd = "",
+                      const std::string& stdoutTo = "") {
     TempDir io;
     std::string cmd;
     if (!cwd.empty()) cmd = "cd " + Quote(cwd) + " && ";
     cmd += Quote(program);
     for (const std::string& a : args) cmd += " " + Quote(a);
-    cmd += " </dev/null >" + Quote(io.Path("out")) + " 2>" + Quote(io.Path("err"));
+    cmd += " </dev/null >" + Quote(stdoutTo.empty() ? io.Path("out") : stdoutTo) + " 2>" + Quote(io.Path("err"));
     const int status = std::system(cmd.c_str());
     ProgramRun r;
     r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -133,6 +138,13 @@ TEST(Qlv4Theta, MalformedStates) {
         {{"--theta", "0 90 90 0", "0 90 90 0 0.5"},
          "The stress state \"0 90 90 0\" must hold five numbers: AZ1 PL1 AZ3 PL3 PHI.\n"},
         {{"--theta", "0 90 90 0 0.5", "0,90 90 0 0.5"}, "'0,90' is not a number in the stress state \"0,90 90 0 0.5\".\n"},
+        // No stress states: the checks of --misfits --stress apply.
+        {{"--theta", "0 0 0 0 0.5", "0 90 90 0 0.5"},
+         "The sigma1 and sigma3 axes of \"0 0 0 0 0.5\" must be perpendicular; they are 0.0 degrees apart.\n"},
+        {{"--theta", "0 90 90 0 0.5", "0 0 80 0 0.5"},
+         "The sigma1 and sigma3 axes of \"0 0 80 0 0.5\" must be perpendicular; they are 80.0 degrees apart.\n"},
+        {{"--theta", "400 0 90 0 0.5", "0 90 90 0 0.5"}, "Invalid azimuth\n"},
+        {{"--theta", "0 90 90 0 0.5", "0 -95 90 0 0.5"}, "Invalid plunge\n"},
     };
     for (const auto& c : cases) {
         const ProgramRun r = Qlv4(c.args);
@@ -338,8 +350,9 @@ std::string DataConsistentWith(const Direction& s1, const Direction& s3, float p
     return out;
 }
 
-TEST(EngineResult, VotesSpreadAndAverageEndToEnd) {
-    TempDir home;
+// A home with a grid of three states, the score table and pref.txt, and the
+// result faults.ql4 of five faults consistent with grid state 1, written by qlmain.
+std::string InvertConsistentFaults(const TempDir& home) {
     home.Write("pref.txt", Lines({"grid.cgp", "30"}));
     std::string scores;
     for (int i = 0; i <= 180; ++i) scores += std::to_string(200 - i) + (i % 10 == 9 ? "\r\n" : " ");
@@ -349,8 +362,15 @@ TEST(EngineResult, VotesSpreadAndAverageEndToEnd) {
     const std::string result = home.Path("faults.ql4");
     const ProgramRun engine = RunProgram(QLMAIN_PATH, {"--data", data, "--result", result, "--class", "1", "-k", "3",
                                                 "--overwrite"}, home.Dir());
-    ASSERT_EQ(engine.rc, 0) << engine.out << engine.err;
-    ASSERT_TRUE(std::filesystem::exists(result)) << engine.out;
+    EXPECT_EQ(engine.rc, 0) << engine.out << engine.err;
+    EXPECT_TRUE(std::filesystem::exists(result)) << engine.out;
+    return result;
+}
+
+TEST(EngineResult, VotesSpreadAndAverageEndToEnd) {
+    TempDir home;
+    const std::string result = InvertConsistentFaults(home);
+    ASSERT_FALSE(::testing::Test::HasFailure());
 
     // The model reads the engine's file: 10 subsets of 5 data, all for state 1.
     ResultModel model;
@@ -380,6 +400,177 @@ TEST(EngineResult, VotesSpreadAndAverageEndToEnd) {
     const ProgramRun none = Qlv4({"--average", result, "--home", home.Dir()});
     EXPECT_EQ(none.rc, 1);
     EXPECT_EQ(none.err, "No data loaded.\n");
+}
+
+// ---- outputs: inputs, pipes, devices, planted links, a standard output that cannot be written ----
+
+// Starts a reader of the named pipe `pipe` that copies what it reads to `copy` and
+// gives up after a while; Join waits for it.
+class PipeReader {
+public:
+    PipeReader(const std::string& pipe, const std::string& copy) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const std::string command = "cat " + Quote(pipe) + " > " + Quote(copy);
+            ::execlp("timeout", "timeout", "20", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~PipeReader() { Join(); }
+    void Join() {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A character device that takes no byte: a node of its own in `dir` when the
+// system lets the test make one, else /dev/full (written in place either way).
+std::string FullDevice(const TempDir& dir) {
+    const std::string node = dir.Path("full");
+    struct stat st {};
+    if (::lstat(node.c_str(), &st) == 0 || ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) return node;
+    return "/dev/full";
+}
+
+bool IsFifo(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+TEST(Qlv4Outputs, AnOutputThatIsAnInputIsRefusedUnderAnyName) {
+    // The result, its grid and the palette, compared as files: another spelling,
+    // a hard link.  Nothing is written and the inputs stay as they were.
+    TempDir home;
+    const std::string result = InvertConsistentFaults(home);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string grid = home.Path("grid.cgp");
+    std::filesystem::create_hard_link(grid, home.Path("grid-link.txt"));
+    const std::string palette = home.Write("colors.pal", "clRed\r\nclRed\r\nclRed\r\nclRed\r\nclRed\r\nclRed\r\n"
+                                                         "clRed\r\nclRed\r\nclRed\r\nclRed\r\nclRed\r\n");
+    const std::string stress = "30 60 210 30 0.3";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--solutions", result, "--home", home.Dir(), "--csv"}, result},
+        {{"--solutions", result, "--home", home.Dir(), "--csv"}, home.Dir() + "sub/../grid.cgp"},
+        {{"--misfits", result, "--stress", stress, "--home", home.Dir()}, home.Path("grid-link.txt")},
+        {{"--export-data", result, "--home", home.Dir()}, grid},
+        {{"--export-mohr", result, "--stress", stress, "--home", home.Dir()}, home.Path("grid-link.txt")},
+        {{"--export", result, "--home", home.Dir(), "--ef", "0", "--palette", palette}, palette},
+    };
+    std::filesystem::create_directory(home.Path("sub"));
+    const std::string resultBefore = TempDir::Read(result), gridBefore = TempDir::Read(grid),
+                      paletteBefore = TempDir::Read(palette);
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        // OUT goes where the mode takes it: after --csv, or as the last positional.
+        if (args[0] == "--export-data" || args[0] == "--export-mohr" || args[0] == "--export")
+            args.insert(args.begin() + 2, c.out);
+        else args.push_back(c.out);
+        const ProgramRun r = Qlv4(args);
+        EXPECT_EQ(r.rc, 1) << args[0] << " " << c.out << "\n" << r.out;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << args[0] << " " << c.out << "\n" << r.err;
+    }
+    EXPECT_EQ(TempDir::Read(result), resultBefore);
+    EXPECT_EQ(TempDir::Read(grid), gridBefore);
+    EXPECT_EQ(TempDir::Read(palette), paletteBefore);
+}
+
+TEST(Qlv4Outputs, NamedPipesAreWrittenInPlace) {
+    // Renamed over, a pipe would become a file and its reader would get nothing.
+    TempDir home;
+    const std::string result = InvertConsistentFaults(home);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string stress = "30 60 210 30 0.3";
+    struct Case {
+        std::vector<std::string> args;   // "<pipe>" stands for the pipe
+        std::string start;                // the first bytes the reader must get
+    };
+    const std::vector<Case> cases = {
+        {{"--solutions", result, "--home", home.Dir(), "--csv", "<pipe>"}, "cluster,votes_percent,"},
+        {{"--misfits", result, "--stress", stress, "<pipe>", "--home", home.Dir()}, "   1 "},
+        {{"--coordinates", result, "<pipe>", "--kind", "0", "--ef", "0", "--home", home.Dir()}, "30 60 210 30 0.3000\r\n"},
+        {{"--export", result, "<pipe>.png", "--ef", "0", "--home", home.Dir()}, "\x89PNG"},
+        {{"--export-data", result, "<pipe>.svg", "--home", home.Dir()}, "<?xml"},
+        {{"--export-mohr", result, "<pipe>.png", "--stress", stress, "--home", home.Dir()}, "\x89PNG"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string base = home.Path("pipe" + std::to_string(++n));
+        std::vector<std::string> args = c.args;
+        std::string pipe;
+        for (std::string& a : args)
+            if (a.rfind("<pipe>", 0) == 0) a = pipe = base + a.substr(6);
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        PipeReader reader(pipe, base + ".copy");
+        const ProgramRun r = Qlv4(args);
+        reader.Join();
+        EXPECT_EQ(r.rc, 0) << args[0] << "\n" << r.err;
+        EXPECT_EQ(TempDir::Read(base + ".copy").rfind(c.start, 0), 0u) << args[0];
+        EXPECT_TRUE(IsFifo(pipe)) << args[0] << ": the pipe was replaced";
+    }
+}
+
+TEST(Qlv4Outputs, ADeviceIsWrittenInPlaceAndAFullOneSaysWhy) {
+    // A picture's write error names the system's reason, not "Unknown error".
+    TempDir home;
+    const std::string result = InvertConsistentFaults(home);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string full = FullDevice(home);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--export", result, full, "--ef", "0", "--home", home.Dir()},
+          std::vector<std::string>{"--export-data", result, full, "--home", home.Dir()},
+          std::vector<std::string>{"--coordinates", result, full, "--kind", "0", "--ef", "0", "--home", home.Dir()},
+          std::vector<std::string>{"--solutions", result, "--home", home.Dir(), "--csv", full}}) {
+        const ProgramRun r = Qlv4(args);
+        EXPECT_EQ(r.rc, 1) << args[0];
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << args[0] << "\n" << r.err;
+        struct stat st {};
+        ASSERT_EQ(::stat(full.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << args[0] << ": the device was replaced by a file";
+    }
+    // Past a file-size limit: "File too large".
+    const ProgramRun r = Qlv4Limited("ulimit -f 1", {"--export", result, home.Path("big.png"), "--ef", "0", "--home",
+                                                     home.Dir()});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find("Cannot write the file " + home.Path("big.png") + "\nFile too large"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(home.Path("big.png")));
+}
+
+TEST(Qlv4Outputs, ALinkPlantedUnderTheOldTemporaryNameIsNotWrittenThrough) {
+    TempDir home;
+    const std::string result = InvertConsistentFaults(home);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const std::string victim = home.Write("victim.txt", "precious");
+    const std::string csv = home.Path("s.csv");
+    std::filesystem::create_symlink(victim, csv + ".tmp");
+    const ProgramRun r = Qlv4({"--solutions", result, "--home", home.Dir(), "--csv", csv});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(TempDir::Read(victim), "precious");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(csv)));
+    EXPECT_EQ(TempDir::Read(csv).rfind("cluster,votes_percent,", 0), 0u);
+}
+
+TEST(Qlv4Outputs, AStandardOutputThatCannotBeWrittenFailsTheCommand) {
+    // A script sending the output to a full disk must not get an empty file and success.
+    TempDir home;
+    const std::string result = InvertConsistentFaults(home);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--average", result, "--ef", "0", "--home", home.Dir()},
+          std::vector<std::string>{"--theta", "30 60 210 30 0.3", "210 30 30 60 0.7"},
+          std::vector<std::string>{"--misfits", result, "--stress", "30 60 210 30 0.3", "--home", home.Dir()},
+          std::vector<std::string>{"--solutions", result, "--home", home.Dir()}}) {
+        const ProgramRun r = RunProgram(QLV4_PATH, args, "", FullDevice(home));
+        EXPECT_EQ(r.rc, 1) << args[0];
+        EXPECT_EQ(r.err, "qlv4: cannot write the standard output (No space left on device)\n") << args[0];
+    }
 }
 
 }  // namespace

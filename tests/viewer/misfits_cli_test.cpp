@@ -130,7 +130,7 @@ TEST(Qlv4Misfits, AgreeWithTheSenseOfSlipWorkedOutHere) {
     for (char c : printed) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(TempDir::Read(dir.Path("m.txt")), expected);
     EXPECT_EQ(RunQlv4("--misfits " + result + " --stress '30 20 120 0 0.4' " + result + " --home " + kFixtures, out, err), 1);
-    EXPECT_NE(err.find("is the result file"), std::string::npos) << err;
+    EXPECT_NE(err.find("is the input file"), std::string::npos) << err;
 }
 
 TEST(Qlv4Misfits, RefusedStatesAndPictures) {

@@ -60,6 +60,32 @@ TEST(Theta, KnownDistances) {
     EXPECT_FLOAT_EQ(thetaBetweenStressStates(a, b), thetaBetweenStressStates(b, a));
 }
 
+TEST(Theta, ObliquePairsWorkedOutByHand) {
+    // The pairs above are coaxial: their tensors have no off-diagonal terms. With
+    // Phi 0.5 the trace-free tensor is 1/2 (e1 e1' - e3 e3'), and theta the angle
+    // between two such tensors: cos theta = (A : B) / (|A| |B|), each |.|^2 = 1/2.
+    // (x East, y North, z Up; a direction (az, pl) is (cos pl sin az, cos pl cos az, -sin pl).)
+    //
+    // A: sigma1 vertical, sigma3 East: diag(-1/2, 0, 1/2).
+    // B: sigma1 vertical, sigma3 North-East: e3 e3' = [[1/2, 1/2, 0], [1/2, 1/2, 0], [0, 0, 0]],
+    //    B = [[-1/4, -1/4, 0], [-1/4, -1/4, 0], [0, 0, 1/2]];
+    //    A : B = 1/8 + 1/4 = 3/8, cos theta = 3/4, theta = 41.4096 degrees.
+    const StressState A = State(makeDirection(0, 90), makeDirection(90, 0), 0.5f);
+    const StressState B = State(makeDirection(0, 90), makeDirection(45, 0), 0.5f);
+    EXPECT_NEAR(thetaBetweenStressStates(A, B), 41.4096f, 0.01f);
+    // C: sigma1 (90, 45), sigma3 (270, 45): e1 = (r, 0, -r), e3 = (-r, 0, -r), r = 1/sqrt 2;
+    //    C = [[0, 0, -1/2], [0, 0, 0], [-1/2, 0, 0]], all in the East-Up term.
+    // E: sigma1 (45, 45), sigma3 (225, 45): e1 = (1/2, 1/2, -r), e3 = (-1/2, -1/2, -r);
+    //    E = -r/2 in the East-Up and North-Up terms, 0 elsewhere.
+    //    C : E = 2 (1/2)(r/2) = r/2, cos theta = r, theta = 45 degrees.
+    const StressState C = State(makeDirection(90, 45), makeDirection(270, 45), 0.5f);
+    const StressState E = State(makeDirection(45, 45), makeDirection(225, 45), 0.5f);
+    EXPECT_NEAR(thetaBetweenStressStates(C, E), 45.0f, 0.01f);
+    // C against A and B: no term in common, perpendicular tensors.
+    EXPECT_NEAR(thetaBetweenStressStates(C, A), 90.0f, 0.01f);
+    EXPECT_NEAR(thetaBetweenStressStates(C, B), 90.0f, 0.01f);
+}
+
 TEST(StressDifference, FrobeniusOverRootThree) {
     const Matrix3 a = tensorOfStressState(makeDirection(30, 60), makeDirection(210, 30), 0.3f);
     const Matrix3 b = tensorOfStressState(makeDirection(100, 20), makeDirection(250, 60), 0.8f);

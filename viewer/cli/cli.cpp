@@ -39,22 +39,6 @@ std::string withSeparator(std::string dir) {
     return dir;
 }
 
-// "AZ1 PL1 AZ3 PL3 PHI" as a stress state; nothing (and a message) when malformed.
-std::optional<StressState> parseState(const std::string& text, std::string& error) {
-    const auto numbers = readStressNumbers(text, error);
-    if (!numbers) return std::nullopt;
-    const std::array<double, 5>& v = *numbers;
-    if (!(v[4] >= 0.0 && v[4] <= 1.0)) {
-        error = "Invalid Phi value";
-        return std::nullopt;
-    }
-    StressState s;
-    s.axis[Sigma1] = Direction{static_cast<float>(v[0]), static_cast<float>(v[1])};
-    s.axis[Sigma3] = Direction{static_cast<float>(v[2]), static_cast<float>(v[3])};
-    s.stressRatio = static_cast<float>(v[4]);
-    return s;
-}
-
 // Loads a result with its grid and computes the spread of its votes.
 bool loadForStatistics(ResultModel& model, const std::string& path, std::ostream& err) {
     FaultDataSet data;
@@ -216,13 +200,15 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
         return 0;
     }
     if (*theta) {
+        // The checks of --misfits --stress: azimuth and plunge in range, axes
+        // perpendicular within 1 degree; anything else is no stress state.
         std::string error;
-        const auto s1 = parseState(thetaStates[0], error);
+        const auto s1 = parseStressState(thetaStates[0], error);
         if (!s1) {
             err << error << '\n';
             return 1;
         }
-        const auto s2 = parseState(thetaStates[1], error);
+        const auto s2 = parseStressState(thetaStates[1], error);
         if (!s2) {
             err << error << '\n';
             return 1;

@@ -2,16 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
-#include <unistd.h>
 
 #include "viewer/cli/cli.h"
 #include "viewer/cli/mode_arguments.h"
 #include "viewer/model/data_listing.h"
 #include "viewer/model/number_format.h"
+#include "viewer/model/output_file.h"
 #include "viewer/model/text_reader.h"
 
 namespace quillon::viewer {
@@ -21,30 +19,6 @@ namespace {
 std::string consoleText(std::string s) {
     for (std::size_t pos; (pos = s.find("\r\n")) != std::string::npos;) s.replace(pos, 2, "\n");
     return s;
-}
-
-// The lines with CR LF ends into a temporary file beside `path`, renamed over it.
-bool writeLinesAtomically(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-        for (const std::string& l : lines) f << l << "\r\n";
-        f.flush();
-        if (!f) {
-            error = "Cannot write the file " + path;
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        error = "Cannot write the file " + path + "\n" + ec.message();
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -154,14 +128,13 @@ int runMisfitsCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         for (const std::string& l : lines) out << l << '\n';
         return 0;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(output, ec) &&
-        std::filesystem::equivalent(output, std::filesystem::absolute(result), ec)) {
-        err << "The output file " << output << " is the result file; nothing was written.\n";
+    // Compared as files: the result or its grid under any name.
+    if (const auto input = model.inputSameAs(output)) {
+        err << "The output file " << output << " is the input file " << *input << "; nothing was written.\n";
         return 1;
     }
-    if (!writeLinesAtomically(output, lines, error)) {
-        err << error << '\n';
+    if (!writeTextFileLines(output, lines, error)) {
+        err << "Cannot write the file " << output << "\n" << error << '\n';
         return 1;
     }
     return 0;

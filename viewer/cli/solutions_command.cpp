@@ -1,15 +1,14 @@
 #include "viewer/cli/solutions_command.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "viewer/cli/cli.h"
 #include "viewer/cli/mode_arguments.h"
 #include "viewer/cli/progress_report.h"
 #include "viewer/analysis/stress_solutions.h"
+#include "viewer/model/output_file.h"
 #include "viewer/model/result_model.h"
 
 namespace quillon::viewer {
@@ -35,33 +34,19 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-// Writes the CSV beside `path` and renames it into place, so that a failure leaves no
-// half-written file.  Lines end with CR LF, as every text file of the system.
+// The CSV, whole or not at all (a pipe or device in place).  Lines end with CR LF, as
+// every text file of the system.
 bool writeCsv(const std::string& path, const std::vector<std::string>& rows, std::string& error) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            error = path + ": cannot be written.";
-            return false;
-        }
-        for (const std::string& row : rows) f << row << "\r\n";
-        f.flush();
-        if (!f) {
-            f.close();
-            std::remove(temporary.c_str());
-            error = path + ": writing failed.";
-            return false;
-        }
+    std::string text;
+    for (const std::string& row : rows) text += row + "\r\n";
+    common::OutputFile out;
+    if (out.open(path, kOutputTag) && out.write(text) && out.commit()) return true;
+    switch (out.failed_stage()) {
+        case common::OutputFile::Stage::Create: error = path + ": cannot be written."; break;
+        case common::OutputFile::Stage::Write: error = path + ": writing failed (" + out.error() + ")."; break;
+        default: error = path + ": cannot be written (" + out.error() + ")."; break;
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        error = path + ": cannot be written (" + ec.message() + ").";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -142,6 +127,13 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
             err << error << '\n';
             failed = true;
             continue;
+        }
+        // Refused before the computation: the CSV would replace a result or its grid.
+        if (!csvPath.empty()) {
+            if (const auto input = model.inputSameAs(csvPath)) {
+                err << "The output file " << csvPath << " is the input file " << *input << "; nothing was written.\n";
+                return 1;
+            }
         }
         SolutionsOutcome outcome;
         {

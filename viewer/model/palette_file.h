@@ -25,10 +25,6 @@ namespace quillon::viewer {
 using PaletteColors = std::array<ColorValue, 11>;
 inline constexpr int kPaletteSize = 11;
 
-// The remembered palette: the last palette taken with OK, kept in the program
-// directory beside prevfiles.txt and read at the next start.
-inline constexpr const char* kRememberedPaletteName = "prevpalette.pal";
-
 // True for a value whose top byte is FF: a system colour of the desktop.
 constexpr bool isSystemColor(ColorValue c) { return (c >> 24) == 0xFFu; }
 

@@ -9,8 +9,7 @@
 #include <optional>
 #include <sstream>
 
-#include <sys/stat.h>
-
+#include "common/output_file.h"
 #include "viewer/geometry/rounding.h"
 #include "viewer/model/number_format.h"
 #include "viewer/model/text_reader.h"
@@ -320,19 +319,11 @@ LoadOutcome ResultModel::loadResultFile(const std::string& path, FaultDataSet& d
     return LoadOutcome{true, {}, false};
 }
 
-std::optional<std::string> ResultModel::inputSameAs(const std::string& output) const {
-    std::vector<std::string> inputs;
-    if (!resultPath.empty()) inputs.push_back(resultPath);
-    inputs.push_back(homeDir + gridFile);
-    for (const std::string& input : inputs)
-        if (isSameFile(output, input)) return input;
-    return std::nullopt;
-}
-
-bool isSameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+std::optional<std::string> ResultModel::inputSameAs(const std::string& output,
+                                                    const std::vector<std::string>& otherInputs) const {
+    std::vector<std::string> inputs = {resultPath, homeDir + gridFile};
+    inputs.insert(inputs.end(), otherInputs.begin(), otherInputs.end());
+    return common::input_named_by(output, inputs);
 }
 
 void ResultModel::computeVoteSd() {

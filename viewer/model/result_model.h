@@ -46,9 +46,6 @@ struct LoadOutcome {
     bool terminate = false;
 };
 
-// Whether the two paths name the same existing file (device and inode).
-bool isSameFile(const std::string& a, const std::string& b);
-
 // The file name part of a path: the text after the last "\" or "/".
 std::string fileNamePart(const std::string& path);
 
@@ -71,10 +68,12 @@ public:
     // success gridPoints is sorted by ascending votes (equal votes in grid point order)
     // and resultPath is `path`; the caller adds the path to the recent files.
     LoadOutcome loadResultFile(const std::string& path, FaultDataSet& data);
-    // The input (the loaded result, or the grid in use) that `output` is the same file
-    // as, compared by file identity (device and inode), so that no output replaces an
-    // input under another name; nothing when `output` names neither.
-    std::optional<std::string> inputSameAs(const std::string& output) const;
+    // The input (the loaded result, the grid in use, or one of `otherInputs` such as
+    // a palette) that `output` is the same file as, compared by file identity
+    // (device and inode), so that no output replaces an input under another name;
+    // nothing when `output` names none of them.
+    std::optional<std::string> inputSameAs(const std::string& output,
+                                           const std::vector<std::string>& otherInputs = {}) const;
     // Population standard deviation of the votes over all gridCount grid points (0 for an empty grid).
     void computeVoteSd();
 

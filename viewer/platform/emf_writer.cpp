@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
-#include <QSaveFile>
+#include <QFile>
 #include <QTextItem>
 #include <QtEndian>
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "viewer/model/output_file.h"
 
 namespace quillon::platform {
 
@@ -617,12 +619,12 @@ QByteArray pictureToEmf(const QPicture& picture, QSize size) {
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    std::string why;
+    if (viewer::writeWholeFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.data(), size_t(bytes.size())),
+                               why))
+        return true;
+    if (error) *error = QString::fromLocal8Bit(why.c_str());
+    return false;
 }
 
 }  // namespace quillon::platform

@@ -51,8 +51,9 @@ QByteArray paintToEmf(const PaintFn& paint, QSize size);
 // an enhanced metafile and returns its bytes.
 QByteArray pictureToEmf(const QPicture& picture, QSize size);
 
-// Writes `bytes` to `path` atomically (no half-written file on failure).
-// Returns false and sets `error` when the file cannot be written.
+// Writes `bytes` to `path` whole or not at all (a named pipe or a device in
+// place; viewer/model/output_file.h).  Returns false and sets `error` to the
+// system's reason when the file cannot be written.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error);
 
 }  // namespace quillon::platform

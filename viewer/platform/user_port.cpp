@@ -5,6 +5,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -57,8 +59,29 @@ QString withDefaultExtension(const QString& path, const QString& defaultExt) {
     return path + QLatin1Char('.') + ext;
 }
 
+int widthForTitle(const QString& title, const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // The icon and the three buttons of the frame, each about a line high and a
+    // half, and some room on both sides.
+    return metrics.horizontalAdvance(title) * 5 / 4 + 6 * metrics.height() + 40;
+}
+
+void fitTitle(QDialog& dialog) {
+    const int width = widthForTitle(dialog.windowTitle(), dialog.font());
+    // A message box sizes itself from its layout when shown: a spacer holds the width.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && qobject_cast<QMessageBox*>(&dialog)) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+        return;
+    }
+    dialog.setMinimumWidth(std::max(dialog.minimumWidth(), width));
+}
+
 void QtUserPort::message(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+    fitTitle(box);
     box.exec();
 }
 
@@ -66,6 +89,7 @@ bool QtUserPort::confirm(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::No);
+    fitTitle(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
+class QFont;
 class QWidget;
 
 namespace quillon::platform {
@@ -51,6 +53,11 @@ QString toQtFilter(const QString& filter);
 QString selectedQtFilter(const QString& filter, int index);
 // Appends "." + defaultExt to a file name that has no extension.
 QString withDefaultExtension(const QString& path, const QString& defaultExt);
+// The width a window needs for the window manager to show its whole `title`
+// beside the frame's buttons (a title bar's font is bold).
+int widthForTitle(const QString& title, const QFont& font);
+// Makes `dialog` (a message box included) at least widthForTitle wide.
+void fitTitle(QDialog& dialog);
 
 class QtUserPort final : public UserPort {
 public:

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <csignal>
-#include <filesystem>
 #include <iostream>
 #include <string_view>
 
@@ -67,9 +66,9 @@ int runDataPictureCommand(int argc, char** argv) {
         std::cerr << error << '\n';
         return 1;
     }
-    std::error_code ec;
-    if (std::filesystem::exists(files[1], ec) && std::filesystem::equivalent(files[1], files[0], ec)) {
-        std::cerr << "The output file " << files[1] << " is the result file; nothing was written.\n";
+    // Compared as files: the result or its grid under any name.
+    if (const auto input = model.inputSameAs(files[1])) {
+        std::cerr << "The output file " << files[1] << " is the input file " << *input << "; nothing was written.\n";
         return 1;
     }
     const NetProjection projection = equalArea ? NetProjection::EqualArea : NetProjection::EqualAngle;

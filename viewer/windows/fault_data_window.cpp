@@ -46,8 +46,14 @@ std::optional<QString> askPictureName(platform::UserPort& port, QWidget* parent)
 
 }  // namespace
 
-void drawHistogram(QPainter& p, const std::array<HistogramBar, kHistogramBars>& bars) {
-    const int W = kHistogramPictureSize.width(), H = kHistogramPictureSize.height();
+QSize histogramCanvasFor(QSize view) {
+    const int H = kHistogramPictureSize.height();
+    if (view.width() <= 0 || view.height() <= 0) return kHistogramPictureSize;
+    return QSize(std::max(1, int(std::lround(double(H) * view.width() / view.height()))), H);
+}
+
+void drawHistogram(QPainter& p, const std::array<HistogramBar, kHistogramBars>& bars, QSize canvas) {
+    const int W = canvas.width(), H = canvas.height();
     p.fillRect(QRect(0, 0, W, H), Qt::white);
     QFont font("Arial");
     font.setPixelSize(26);
@@ -63,6 +69,10 @@ void drawHistogram(QPainter& p, const std::array<HistogramBar, kHistogramBars>& 
     int highest = 1;
     for (const HistogramBar& b : bars) highest = std::max(highest, b.value);
     const double slot = double(x1 - x0) / kHistogramBars;
+    // The marks above the bars as wide as a bar at most.
+    QFont markFont = font;
+    markFont.setPixelSize(std::max(8, std::min(20, int(slot * 0.75))));
+    p.setFont(markFont);
     for (int k = 0; k < kHistogramBars; ++k) {
         const HistogramBar& b = bars[size_t(k)];
         const int left = x0 + int(std::lround(k * slot + slot * 0.1));
@@ -78,6 +88,7 @@ void drawHistogram(QPainter& p, const std::array<HistogramBar, kHistogramBars>& 
     p.setPen(QPen(Qt::black, 2));
     p.drawLine(x0, base, x1, base);
     p.setPen(Qt::black);
+    p.setFont(font);
     for (int i = 0; i <= 6; ++i) {
         const int x = x0 + int(std::lround(i * 3 * slot));
         p.drawText(QRect(x - 30, base + 6, 60, 26), Qt::AlignHCenter | Qt::AlignTop, QString::number(30 * i));
@@ -184,7 +195,9 @@ FaultDataWindow::FaultDataWindow(platform::UserPort& port, QWidget* parent) : QM
         if (onShowMainWindow) onShowMainWindow();
     });
 
-    setMinimumSize(560, 420);
+    // At the smallest size the histogram keeps room for its 18 bars and their
+    // marks beside the grid.
+    setMinimumSize(640, 420);
     resize(760, 620);
     initializeHistogram();
     modelPlanes_ = modelPlaneGrid(projection, kDataNetSize);
@@ -216,6 +229,7 @@ void FaultDataWindow::layoutPanels() {
     const int histogramTop = std::max(0, H - kHistogramPanelHeight);
     histogramPanel_->setGeometry(0, histogramTop, gridLeft, H - histogramTop);
     histogramView_->setGeometry(histogramPanel_->rect().adjusted(2, 2, -2, -2));
+    if (histogramView_->logicalSize() != histogramCanvasFor(histogramView_->size())) refreshHistogramView();
     gridPanel_->setGeometry(gridLeft, 0, W - gridLeft, H);
     selectedLabel_->setGeometry(4, 2, gridPanel_->width() - 8, 20);
     switchOffButton_->setGeometry(4, 24, 160, 26);
@@ -262,7 +276,15 @@ void FaultDataWindow::fillDataGrid() {
     }
     grid_->blockSignals(false);
     zeroShear_.assign(size_t(n) + 1, false);
+    // New data: nothing of the previous data's selected datum stays (the overlay,
+    // the label, the ring and the points of the Mohr diagram).
     lastSelectedRow_ = 0;
+    selectedLabel_->clear();
+    clearSelectedDatum();
+    if (mohr_) {
+        mohr_->wipeSelectedDatum();
+        mohr_->initializeMohrDiagram();
+    }
 }
 
 QStringList FaultDataWindow::misfitCells() const {
@@ -339,7 +361,9 @@ void FaultDataWindow::initializeHistogram() {
 }
 
 void FaultDataWindow::refreshHistogramView() {
-    histogramView_->setPicture(recordPicture([this](QPainter& p) { drawHistogram(p, bars_); }));
+    const QSize canvas = histogramCanvasFor(histogramView_->size());
+    histogramView_->setLogicalSize(canvas);
+    histogramView_->setPicture(recordPicture([this, canvas](QPainter& p) { drawHistogram(p, bars_, canvas); }));
 }
 
 // ---------------------------------------------------------------- designation
@@ -370,6 +394,9 @@ void FaultDataWindow::theoreticalSlipDirections(const Direction& sigma1, const D
     sc.stress = s;
     std::vector<int> rows;
     stereonet_->setPicture(recordPicture([&](QPainter& p) { rows = drawDataNet(p, sc); }));
+    // The selected datum follows the new stress: its overlay, its stresses in the
+    // label and its ring in the Mohr diagram.
+    if (lastSelectedRow_ >= 1 && lastSelectedRow_ <= n) selectRow(lastSelectedRow_);
     if (!rows.empty() && plotMethod == PlotMethod::GreatCircle) {
         QStringList names;
         for (int r : rows) names << QString::number(r);

@@ -41,8 +41,14 @@ struct HistogramBar {
     QString mark;   // the text above the bar
 };
 inline constexpr QSize kHistogramPictureSize(1000, 360);
-// The histogram: title, bars with their marks, and the fixed angle labels.
-void drawHistogram(QPainter& p, const std::array<HistogramBar, kHistogramBars>& bars);
+// The histogram on a canvas of `canvas` (the exported picture's size by default):
+// title, bars with their marks, and the fixed angle labels.
+void drawHistogram(QPainter& p, const std::array<HistogramBar, kHistogramBars>& bars,
+                   QSize canvas = kHistogramPictureSize);
+// The canvas of the histogram shown in a view of `view` pixels: as high as the
+// exported picture and as wide as the view's shape asks, so that its texts keep
+// their proportions at every size of the window.
+QSize histogramCanvasFor(QSize view);
 
 class FaultDataWindow : public QMainWindow {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,8 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
 
 #include "viewer/model/coordinates.h"
 #include "viewer/platform/emf_writer.h"
@@ -39,6 +42,9 @@ namespace quillon::viewer {
 namespace {
 
 constexpr int kStatusWidths[6] = {140, 70, 85, 80, 50, 50};
+// The longest text a panel shows where its width above would cut it: panel 5
+// tells the steps of a designation apart by their whole prompts.
+constexpr const char* kStatusLongestTexts[6] = {"", "", "", "", "sigma3", "Designate Stress Ratio"};
 constexpr int kTopPanelHeight = 81;
 constexpr int kSigmaStripWidth = 18;
 
@@ -375,19 +381,27 @@ void MainWindow::buildStatusBar() {
     for (int i = 0; i < 6; ++i) {
         auto* l = new QLabel(bar);
         l->setObjectName(QString("statusPanel%1").arg(i));
-        l->setFixedWidth(kStatusWidths[i]);
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
+        // Room for the longest text: the frame on both sides and the label's indent
+        // of half an "x" before the text (and as much after it).
+        const QFontMetrics metrics = l->fontMetrics();
+        const int needed = metrics.horizontalAdvance(QString::fromLatin1(kStatusLongestTexts[i])) +
+                           2 * l->frameWidth() + metrics.horizontalAdvance(QLatin1Char('x'));
+        l->setFixedWidth(std::max(kStatusWidths[i], needed));
         bar->addWidget(l);
         statusPanels_[size_t(i)] = l;
     }
-    progressBar_ = new QProgressBar(bar);
+    // The progress bar lies over the last panel, which shows through it only
+    // while a designation hides the bar.
+    progressBar_ = new QProgressBar(statusPanels_[5]);
     progressBar_->setObjectName("progressBar");
     progressBar_->setRange(0, 10);
     progressBar_->setValue(0);
     progressBar_->setTextVisible(false);
-    progressBar_->setGeometry(490, 6, 80, 12);
-    progressBar_->raise();
+    auto* overPanel = new QHBoxLayout(statusPanels_[5]);
+    overPanel->setContentsMargins(3, 4, 3, 4);
+    overPanel->addWidget(progressBar_);
 }
 
 // ---------------------------------------------------------------- start
@@ -492,7 +506,12 @@ void MainWindow::endProgram() {
     plotBitmap = QImage();
     // An end before the list was read (the default grid could not be loaded
     // at the first showing) leaves prevfiles.txt as it is.
-    if (previousFilesRead_) {
+    // As when it is read, only a regular file (or none) is taken for the list: a
+    // pipe of that name would hold the end of the program.
+    const std::string listPath = (homeDir + "prevfiles.txt").toStdString();
+    std::error_code ec;
+    const bool listIsFile = !std::filesystem::exists(listPath, ec) || std::filesystem::is_regular_file(listPath, ec);
+    if (previousFilesRead_ && listIsFile) {
         while (recentFiles.size() > 15) recentFiles.removeLast();
         QByteArray text;
         for (const QString& f : recentFiles) text += f.toUtf8() + "\r\n";
@@ -537,7 +556,12 @@ void MainWindow::bringMohrWindowForward() {
 
 void MainWindow::openManual(bool japanese) {
     const QString path = homeDir + (japanese ? "man_j.pdf" : "man_e.pdf");
-    if (!port_.openDocument(path))
+    if (port_.openDocument(path)) return;
+    // The file is there, but no program took it (none is installed for PDF files).
+    if (QFileInfo(path).isFile())
+        port_.message(this, "File \"" + path + "\"\r\n  exists but could not be opened: no program to show "
+                            "PDF files answered.\r\nOpen it with a PDF reader.");
+    else
         port_.message(this, "File \"" + path + "\"\r\n  not found.");
 }
 

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <array>
 #include <cmath>
 
 #include "viewer/geometry/rounding.h"
@@ -45,6 +46,13 @@ QPen markPen(const QColor& color) {
 
 QString directionText(const Direction& d) {
     return QString::fromStdString(formatFixed(d.az, 5, 1) + " / " + formatFixed(d.pl, 5, 1));
+}
+
+// The field the user types in next: focused, its text selected so that typing
+// replaces it.
+void focusForTyping(QLineEdit* edit) {
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 std::optional<double> numberIn(const QString& text, double lo, double hi) {
@@ -119,6 +127,7 @@ void MainWindow::buildDesignationPanels(QWidget* top) {
         }
         port_.message(this, "Invalid azimuth");
         azEdit_->setText("0");
+        focusForTyping(azEdit_);
         previewKeyboardAxis();
     });
     connect(plEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -128,8 +137,12 @@ void MainWindow::buildDesignationPanels(QWidget* top) {
         }
         port_.message(this, "Invalid plunge");
         plEdit_->setText("0");
+        focusForTyping(plEdit_);
         previewKeyboardAxis();
     });
+    // Enter goes from the azimuth to the plunge, and from there confirms.
+    connect(azEdit_, &QLineEdit::returnPressed, this, [this] { focusForTyping(plEdit_); });
+    connect(plEdit_, &QLineEdit::returnPressed, this, &MainWindow::confirmKeyboardAxis);
     keyboardPanel_->hide();
 }
 
@@ -216,6 +229,7 @@ void MainWindow::startMisfitDesignationByKeyboard() {
     beginDesignation(DesignationPurpose::Misfits, DesignationStep::KeyboardAxis);
     keyboardPanel_->show();
     keyboardPanel_->raise();
+    focusForTyping(azEdit_);
     previewKeyboardAxis();
 }
 
@@ -321,6 +335,7 @@ void MainWindow::plotMouseReleased(int X, int Y) {
             phiEdit_->clear();
             stressRatioPanel_->show();
             stressRatioPanel_->raise();
+            focusForTyping(phiEdit_);
             setStatus(5, "Designate Stress Ratio");
             break;
         }
@@ -358,6 +373,7 @@ void MainWindow::acceptPhiField() {
     if (!phi) {
         port_.message(this, "Invalid Phi value");
         phiEdit_->clear();
+        focusForTyping(phiEdit_);
         return;
     }
     if (designationStep != DesignationStep::StressRatio && designationStep != DesignationStep::SecondStateStressRatio)
@@ -430,29 +446,57 @@ void MainWindow::showStressDialog() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* form = new QFormLayout(dialog);
     const StressState& last = model.designatedStress;
-    auto field = [&](const char* label, float value, const char* fallback) {
-        auto* edit = new QLineEdit(std::isnan(value) ? QString(fallback) : QString::number(value), dialog);
-        form->addRow(label, edit);
-        return edit;
+    // Each field with the range it takes, the message of a value outside it, and
+    // the text it is reset to then (the text it opened with).
+    struct Field {
+        QLineEdit* edit;
+        double lo, hi;
+        const char* invalid;
+        QString opened;
     };
-    QLineEdit* a1 = field("sigma1 azimuth", last.axis[Sigma1].az, "0");
-    QLineEdit* p1 = field("sigma1 plunge", last.axis[Sigma1].pl, "90");
-    QLineEdit* a3 = field("sigma3 azimuth", last.axis[Sigma3].az, "0");
-    QLineEdit* p3 = field("sigma3 plunge", last.axis[Sigma3].pl, "0");
-    QLineEdit* ph = field("Phi", last.stressRatio, "0.5");
+    auto field = [&](const char* name, const char* label, float value, const char* fallback, double lo, double hi,
+                     const char* invalid) {
+        const QString text = std::isnan(value) ? QString(fallback) : QString::number(value);
+        auto* edit = new QLineEdit(text, dialog);
+        edit->setObjectName(name);
+        form->addRow(label, edit);
+        return Field{edit, lo, hi, invalid, text};
+    };
+    const std::array<Field, 5> fields = {
+        field("sigma1AzimuthEdit", "sigma1 azimuth", last.axis[Sigma1].az, "0", 0, 360, "Invalid azimuth"),
+        field("sigma1PlungeEdit", "sigma1 plunge", last.axis[Sigma1].pl, "90", 0, 90, "Invalid plunge"),
+        field("sigma3AzimuthEdit", "sigma3 azimuth", last.axis[Sigma3].az, "0", 0, 360, "Invalid azimuth"),
+        field("sigma3PlungeEdit", "sigma3 plunge", last.axis[Sigma3].pl, "0", 0, 90, "Invalid plunge"),
+        field("phiEdit", "Phi", last.stressRatio, "0.5", 0, 1, "Invalid Phi value"),
+    };
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     form->addRow(buttons);
+    platform::fitTitle(*dialog);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, dialog, [=, this] {
-        const auto value = [](QLineEdit* e) {
-            bool ok = false;
-            const float v = e->text().trimmed().toFloat(&ok);
-            return ok ? v : std::numeric_limits<float>::quiet_NaN();
-        };
+        // Every field that holds no number in its range is reported and reset to
+        // the text it opened with; typing goes on in the first of them.
+        std::array<double, 5> v{};
+        QLineEdit* firstInvalid = nullptr;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const Field& f = fields[i];
+            const auto number = numberIn(f.edit->text(), f.lo, f.hi);
+            if (number) {
+                v[i] = *number;
+                continue;
+            }
+            port_.message(dialog, f.invalid);
+            f.edit->setText(f.opened);
+            if (!firstInvalid) firstInvalid = f.edit;
+        }
+        if (firstInvalid) {
+            focusForTyping(firstInvalid);
+            return;
+        }
         StressState s;
-        s.axis[Sigma1] = makeDirection(value(a1), value(p1));
-        s.axis[Sigma3] = makeDirection(value(a3), value(p3));
-        s.stressRatio = value(ph);
+        s.axis[Sigma1] = makeDirection(float(v[0]), float(v[1]));
+        s.axis[Sigma3] = makeDirection(float(v[2]), float(v[3]));
+        s.stressRatio = float(v[4]);
         if (designateStressState(s)) dialog->accept();
     });
     dialog->open();
@@ -539,8 +583,7 @@ void MainWindow::showGlobalAverage() {
         return;
     }
     if (!windows_.measurement) return;
-    windows_.measurement->show();
-    windows_.measurement->raise();
+    windows_.measurement->present();
     windows_.measurement->showStatistics(statisticsText(model.resultPath, settings.ef, ga.symbolCount, ga.mean.sigma1,
                                                         ga.mean.sigma3, ga.mean.phi, 0.0f, 0.0f, 0.0f,
                                                         ga.meanStressDifference, ga.meanTheta));

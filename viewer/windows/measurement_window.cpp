@@ -44,7 +44,12 @@ void MeasurementWindow::setLines(const std::vector<std::string>& lines, int wind
 
 void MeasurementWindow::showThetaDistance(const std::vector<std::string>& lines) {
     setLines(lines, 281, 190);
-    show();
+    present();
+}
+
+void MeasurementWindow::present() {
+    if (showAside) showAside(this);
+    else show();
     raise();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ public:
     void showThetaDistance(const std::vector<std::string>& lines);
     // Sets the statistics text (window 301 high, text panel 240); the caller shows the window.
     void showStatistics(const std::vector<std::string>& lines);
+    // Shows the window above the others as a measurement does (through showAside).
+    void present();
+    // How present() shows the window: set by the program so that it leaves the
+    // keyboard with the user's window and the nets uncovered; unset, a plain show().
+    std::function<void(QWidget*)> showAside;
     void closeWindow();
 
     QString text() const;

@@ -45,7 +45,8 @@ void MohrWindow::showEvent(QShowEvent* e) {
 void MohrWindow::drawMohrDiagram(float phi) {
     if (!data_ || data_->count == 0) return;
     drawingFromDesignation_ = true;
-    show();
+    if (showAside) showAside(this);
+    else show();
     drawingFromDesignation_ = false;
     phi_ = phi;
     view_->setPicture(recordPicture([this](QPainter& p) { quillon::viewer::drawMohrDiagram(p, *data_, phi_); }));

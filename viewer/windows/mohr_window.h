@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 #include "viewer/model/fault_data.h"
 
@@ -25,6 +26,10 @@ public:
 
     // The data set the diagram shows (the data window's).
     void setDataSet(const FaultDataSet* data) { data_ = data; }
+    // How the window shows itself at a designation: set by the program so that it
+    // leaves the keyboard with the user's window and the nets uncovered; unset, a
+    // plain show().
+    std::function<void(QWidget*)> showAside;
     float phi() const { return phi_; }
 
     // With data: shows the window and draws the circles for `phi` and the data.

@@ -48,7 +48,17 @@ public:
         p->fillRect(option.rect, look.background);
         if (!look.text.isEmpty()) {
             p->setPen(look.textColor);
-            p->drawText(option.rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, look.text);
+            const QRect box = option.rect.adjusted(2, 2, -1, 0);
+            const int wide = p->fontMetrics().horizontalAdvance(look.text);
+            if (wide > box.width()) {
+                // A text wider than its cell ("Green" in a 30-pixel column) is
+                // drawn condensed to the cell's width rather than cut.
+                p->translate(box.topLeft());
+                p->scale(double(box.width()) / wide, 1.0);
+                p->drawText(QRect(0, 0, wide, box.height()), Qt::AlignLeft | Qt::AlignTop, look.text);
+            } else {
+                p->drawText(box, Qt::AlignLeft | Qt::AlignTop, look.text);
+            }
         }
         p->restore();
     }
@@ -285,31 +295,6 @@ void PaletteWindow::loadPalette() {
     }
     newColors_ = read.colors;
     refreshNew();
-}
-
-// ---------------------------------------------------------------- remembered palette
-
-std::optional<ColorTable> readRememberedPalette(const QString& programDir, platform::UserPort& port,
-                                                QWidget* parent) {
-    QString dir = programDir;
-    if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
-    const QString path = dir + kRememberedPaletteName;
-    if (!QFile::exists(path)) return std::nullopt;
-    const PaletteRead read = readPaletteFile(QFile::encodeName(path).toStdString());
-    if (!read.ok) {
-        port.message(parent, "The colour palette of the last run could not be read:\r\n" +
-                                 QFile::decodeName(QByteArray::fromStdString(read.message)) +
-                                 "\r\nThe default colours are used.");
-        return std::nullopt;
-    }
-    return read.colors;
-}
-
-bool writeRememberedPalette(const QString& programDir, const ColorTable& colors, QString* error) {
-    QString dir = programDir;
-    if (!dir.isEmpty() && !dir.endsWith('/')) dir += '/';
-    return platform::writeFileAtomically(dir + kRememberedPaletteName, QByteArray::fromStdString(formatPalette(colors)),
-                                         error);
 }
 
 }  // namespace quillon::viewer

@@ -100,15 +100,4 @@ private:
     QPushButton* cancelButton_ = nullptr;
 };
 
-// The remembered palette: the last palette taken with "&OK", kept in the
-// program directory beside prevfiles.txt (kRememberedPaletteName).
-//
-// Reads it: nothing when there is none; nothing, after telling the user
-// through `port` (the file, the line and that the default colours are used),
-// when it cannot be read as a palette.
-std::optional<ColorTable> readRememberedPalette(const QString& programDir, platform::UserPort& port,
-                                                QWidget* parent);
-// Writes it whole or not at all; false with `error` set when it cannot be written.
-bool writeRememberedPalette(const QString& programDir, const ColorTable& colors, QString* error);
-
 }  // namespace quillon::viewer

@@ -20,6 +20,8 @@ public:
     const QPicture& picture() const { return picture_; }
     const QPicture& overlay() const { return overlay_; }
     QSize logicalSize() const { return logicalSize_; }
+    // A new coordinate system for the pictures set from now on.
+    void setLogicalSize(QSize size) { logicalSize_ = size; }
     // The view as shown (picture, then overlay) at `size`.
     QImage render(QSize size) const;
 

@@ -23,6 +23,8 @@
 #include "viewer/windows/measurement_window.h"
 #include "viewer/windows/mohr_window.h"
 #include "viewer/windows/palette_window.h"
+#include "viewer/windows/plot_widgets.h"
+#include "viewer/windows/window_placement.h"
 
 namespace quillon::viewer {
 
@@ -53,24 +55,22 @@ std::unique_ptr<ViewerWindows> createViewerWindows(const QString& homeDir, platf
     w->dataWindow->setMohrWindow(w->mohr.get());
     w->dataWindow->designatedStress = [main] { return main->model.designatedStress; };
     w->dataWindow->onShowMainWindow = [main] { main->bringMainWindowForward(); };
+    // The Mohr diagram and the Result of Measurement window appear by themselves:
+    // beside the main window, off its nets, and without taking the keyboard.
+    const auto aside = [main, data = w->dataWindow.get(), mohr = w->mohr.get(),
+                        measurement = w->measurement.get()](QWidget* window) {
+        showBesideWithoutFocus(window, main, main->plotImage(), {data, mohr, measurement});
+    };
+    w->mohr->showAside = aside;
+    w->measurement->showAside = aside;
     w->main->setSecondaryWindows(
         SecondaryWindows{w->about.get(), w->palette.get(), w->dataWindow.get(), w->measurement.get(), w->mohr.get()});
-    // The colour window edits the main window's palette; OK applies it and
-    // remembers it for the next start.  A remembered palette replaces the
-    // default colours before the main window is first shown.
-    {
-        MainWindow* m = w->main.get();
-        w->palette->setStartFolder(m->homeDir);
-        w->palette->setPaletteSource([m] { return m->plotStyle.colors; });
-        QObject::connect(w->palette.get(), &PaletteWindow::paletteAccepted, m, [m](const ColorTable& colors) {
-            m->applyPalette(colors);
-            // As with the recent-file list, a program directory that cannot
-            // be written loses only the remembered palette.
-            QString error;
-            writeRememberedPalette(m->homeDir, colors, &error);
-        });
-        if (const auto remembered = readRememberedPalette(m->homeDir, port, m)) m->applyPalette(*remembered);
-    }
+    // The colour window edits the main window's palette; OK applies it for this
+    // run (a palette is kept between runs with Save Palette and Load Palette).
+    w->palette->setStartFolder(main->homeDir);
+    w->palette->setPaletteSource([main] { return main->plotStyle.colors; });
+    QObject::connect(w->palette.get(), &PaletteWindow::paletteAccepted, main,
+                     [main](const ColorTable& colors) { main->applyPalette(colors); });
     return w;
 }
 
@@ -174,7 +174,7 @@ int runExport(int argc, char** argv) {
                          "  --home DIR      directory holding the CGP grids (default: the program's)\n"
                          "  --palette FILE  the colours of the stress-ratio classes from a palette file\n"
                          "                  (.pal, as the colour window saves it; default: the default\n"
-                         "                  colours, not the palette remembered by the window)\n";
+                         "                  colours)\n";
             return 0;
         }
         if (a == "--ef" || a == "--df") {
@@ -240,7 +240,7 @@ int runExport(int argc, char** argv) {
     const Selection selection = selectStates(model, settings);
     // Never write over an input (compared by file identity, so another name for
     // the same file is caught too).
-    if (const auto input = model.inputSameAs(positional[1])) {
+    if (const auto input = model.inputSameAs(positional[1], {palettePath})) {
         std::cerr << "Cannot write the file " << positional[1] << "\n"
                   << "It is the input file " << *input << "; nothing was written.\n";
         return 1;

@@ -5,6 +5,8 @@
 #include "tests/viewer/windows/viewer_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -93,6 +96,67 @@ protected:
     }
     void ReleaseOnStrip(int cell) {
         QTest::mouseRelease(fx.main->colorStrip(), Qt::LeftButton, {}, QPoint(cell * 14 + 7, 10));
+    }
+    // The main window active, as when the user works in it.
+    void WorkInMainWindow() {
+        fx.main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(fx.main));
+    }
+    // A menu command chosen with the keyboard: Alt and the menu's key, then the
+    // keys of the items (a submenu's key opens it).
+    void Choose(Qt::Key menu, std::initializer_list<Qt::Key> items) {
+        QTest::keyClick(fx.main, menu, Qt::AltModifier);
+        for (Qt::Key k : items) {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << "no menu open";
+            QTest::keyClick(popup, k);
+        }
+    }
+    // Text typed on the keyboard: it goes wherever the focus is.
+    void Type(const char* text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the focus";
+        QTest::keyClicks(focus, text);
+    }
+    void Press(Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no widget has the focus";
+        QTest::keyClick(focus, key);
+    }
+    // The open Designate a Whole State dialog (an earlier one may wait for its deletion).
+    QDialog* StressDialog() {
+        for (QDialog* d : fx.main->findChildren<QDialog*>("stressDialog"))
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    // The five fields of the Designate a Whole State dialog, in the order shown:
+    // sigma1 azimuth and plunge, sigma3 azimuth and plunge, Phi.
+    std::vector<QLineEdit*> StressFields(QDialog* dialog) {
+        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+        return std::vector<QLineEdit*>(edits.begin(), edits.end());
+    }
+    // The Designate a Whole State dialog, its fields typed over and OK pressed.
+    void DesignateTyped(const std::array<const char*, 5>& typed) {
+        Choose(Qt::Key_M, {Qt::Key_M, Qt::Key_S});
+        QDialog* dialog = StressDialog();
+        ASSERT_NE(dialog, nullptr);
+        const std::vector<QLineEdit*> fields = StressFields(dialog);
+        ASSERT_EQ(fields.size(), 5u);
+        for (std::size_t i = 0; i < 5; ++i) {
+            fields[i]->setFocus();
+            fields[i]->selectAll();
+            QTest::keyClicks(fields[i], typed[i]);
+        }
+        QTest::keyClick(fields[4], Qt::Key_Return);
+    }
+    // The ring of the Mohr diagram's overlay: whether it is red at a point.
+    bool MohrRingAt(int x, int y) {
+        QImage image(1000, 500, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        p.drawPicture(0, 0, mohr()->view()->overlay());
+        p.end();
+        return image.pixelColor(x, y) == QColor(255, 0, 0);
     }
 
     ViewerFixture fx;
@@ -198,6 +262,134 @@ TEST_F(DataWindowTest, DesignationFillsMisfitsHistogramLabelAndMohr) {
     EXPECT_TRUE(data()->selectedDatumLabel().isEmpty());
     EXPECT_TRUE(data()->stereonet()->overlay().isNull());
     EXPECT_TRUE(mohr()->view()->overlay().isNull());
+}
+
+TEST_F(DataWindowTest, SelectedDatumFollowsTheStressAndGoesWithTheData) {
+    // Datum 1 (a normal fault dipping 60 East) selected under sigma1 vertical and
+    // sigma3 East: 0.25 / 0.43, its ring at (270, 85).
+    WorkInMainWindow();
+    ASSERT_NO_FATAL_FAILURE(DesignateTyped({"0", "90", "90", "0", "0.5"}));
+    ASSERT_TRUE(data()->dataSet.stressDesignated) << fx.port.messages.join("|").toStdString();
+    QTest::mouseClick(data()->grid()->viewport(), Qt::LeftButton, {},
+                      data()->grid()->visualItemRect(data()->grid()->item(0, 2)).center());
+    EXPECT_EQ(data()->selectedDatumLabel(), QString("1  [ 0.25, 0.43 ]"));
+    EXPECT_TRUE(MohrRingAt(280, 85));
+    // A new designation: sigma3 North, so that sigma2 lies East. The datum's
+    // normal stress is 0.25 + 0.5 x 0.75 = 0.625 and its shear stress
+    // sqrt(0.25 + 0.25 x 0.75 - 0.625^2) = 0.217: the label and the ring follow.
+    WorkInMainWindow();
+    ASSERT_NO_FATAL_FAILURE(DesignateTyped({"0", "90", "0", "0", "0.5"}));
+    EXPECT_EQ(data()->selectedDatumLabel(), QString("1  [ 0.63, 0.22 ]"));
+    EXPECT_FALSE(MohrRingAt(280, 85));
+    EXPECT_TRUE(MohrRingAt(int(std::lround(920 * 0.625 + 40)) + 10, int(std::lround(483 - 920 * 0.2165))));
+    // Another result: nothing of the old selection stays.
+    const QString other = fx.WriteResultWithData("other.ql4", {{1, 3}}, {kData[3], kData[0]});
+    fx.port.fileAnswers.push_back(other);
+    WorkInMainWindow();
+    Choose(Qt::Key_F, {Qt::Key_O});
+    ASSERT_EQ(data()->dataSet.count, 2);
+    EXPECT_TRUE(data()->selectedDatumLabel().isEmpty());
+    EXPECT_TRUE(mohr()->view()->overlay().isNull());
+    EXPECT_TRUE(data()->stereonet()->overlay().isNull());
+}
+
+TEST_F(DataWindowTest, KeyboardDesignationTypesWhereTheCursorIs) {
+    // Menu, fields and OK by the keyboard alone: at each step the field to type
+    // in has the focus.
+    WorkInMainWindow();
+    Choose(Qt::Key_M, {Qt::Key_M, Qt::Key_K});
+    ASSERT_EQ(fx.main->designationStep, DesignationStep::KeyboardAxis);
+    Type("45");
+    EXPECT_EQ(fx.main->azimuthEdit()->text(), QString("45"));
+    // An invalid azimuth is reported; the field returns to 0 and keeps the cursor.
+    Type("0");
+    EXPECT_EQ(fx.port.messages, QStringList{"Invalid azimuth"});
+    Type("120");
+    EXPECT_EQ(fx.main->azimuthEdit()->text(), QString("120"));
+    Press(Qt::Key_Tab);
+    Type("30");
+    EXPECT_EQ(fx.main->plungeEdit()->text(), QString("30"));
+    Press(Qt::Key_Return);   // Confirm Parameters
+    ASSERT_EQ(fx.main->designationStep, DesignationStep::SecondAxis);
+    EXPECT_EQ(fx.main->model.designatedStress.axis[Sigma1], makeDirection(120, 30));
+    ReleaseAt(MainWindow::arcPoints(makeDirection(120, 30), 0)[90]);
+    ASSERT_EQ(fx.main->designationStep, DesignationStep::StressRatio);
+    Type("1.5");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(fx.port.messages.last(), QString("Invalid Phi value"));
+    EXPECT_EQ(QApplication::focusWidget(), fx.main->phiEdit());
+    Type("0.3");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(fx.main->designationStep, DesignationStep::Idle);
+    EXPECT_FLOAT_EQ(fx.main->model.designatedStress.stressRatio, 0.3f);
+    EXPECT_TRUE(data()->dataSet.stressDesignated);
+}
+
+TEST_F(DataWindowTest, StatusPanelShowsEveryPromptWholeAtTheSmallestWindow) {
+    fx.main->resize(fx.main->minimumSize());
+    QCoreApplication::processEvents();
+    auto* panel = fx.main->findChild<QLabel*>("statusPanel5");
+    ASSERT_NE(panel, nullptr);
+    const auto shownWhole = [&] {
+        const int room = panel->contentsRect().width() - panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+        return panel->fontMetrics().horizontalAdvance(panel->text()) <= room;
+    };
+    WorkInMainWindow();
+    Choose(Qt::Key_M, {Qt::Key_M, Qt::Key_M});
+    EXPECT_EQ(panel->text(), QString("Designate 1st axis"));
+    EXPECT_TRUE(shownWhole()) << panel->width();
+    const CanvasPoint first = projectAxis(makeDirection(120, 30), 0);
+    MoveTo(first);
+    ReleaseAt(first);
+    EXPECT_EQ(panel->text(), QString("Designate 2nd axis"));
+    EXPECT_TRUE(shownWhole()) << panel->width();
+    ReleaseAt(MainWindow::arcPoints(fx.main->model.designatedStress.axis[Sigma1], 0)[90]);
+    EXPECT_EQ(panel->text(), QString("Designate Stress Ratio"));
+    EXPECT_TRUE(shownWhole()) << panel->width();
+    // The progress bar, hidden meanwhile, lies over that panel.
+    EXPECT_FALSE(fx.main->progressBar()->isVisible());
+    EXPECT_TRUE(panel->geometry().contains(QRect(fx.main->progressBar()->mapTo(panel->parentWidget(), QPoint(0, 0)),
+                                                 fx.main->progressBar()->size())));
+}
+
+TEST_F(DataWindowTest, WholeStateDialogResetsEveryInvalidField) {
+    WorkInMainWindow();
+    ASSERT_NO_FATAL_FAILURE(DesignateTyped({"400", "90", "90", "-5", "abc"}));
+    QDialog* dialog = StressDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(fx.port.messages, (QStringList{"Invalid azimuth", "Invalid plunge", "Invalid Phi value"}));
+    // Back to the texts they opened with; typing goes on in the first of them.
+    const std::vector<QLineEdit*> fields = StressFields(dialog);
+    ASSERT_EQ(fields.size(), 5u);
+    QStringList texts;
+    for (QLineEdit* f : fields) texts << f->text();
+    EXPECT_EQ(texts, (QStringList{"0", "90", "90", "0", "0.5"}));
+    EXPECT_EQ(dialog->focusWidget(), fields[0]);
+    EXPECT_FALSE(data()->dataSet.stressDesignated);
+    // Corrected, the state is designated.
+    fx.port.messages.clear();
+    QTest::keyClicks(dialog->focusWidget(), "0");
+    QTest::keyClick(fields[4], Qt::Key_Return);
+    EXPECT_FALSE(fx.port.messages.join("|").contains("Invalid")) << fx.port.messages.join("|").toStdString();
+    EXPECT_TRUE(data()->dataSet.stressDesignated);
+    EXPECT_EQ(fx.main->model.designatedStress.axis[Sigma3], makeDirection(90, 0));
+}
+
+TEST_F(DataWindowTest, HistogramTextKeepsItsShapeAtTheSmallestWindow) {
+    // The histogram is drawn to its view's shape: its texts are scaled alike
+    // across and down, and stay readable when the window is at its smallest.
+    data()->resize(data()->minimumSize());
+    QCoreApplication::processEvents();
+    const PictureView* view = data()->histogramView();
+    const double across = double(view->width()) / view->logicalSize().width();
+    const double down = double(view->height()) / view->logicalSize().height();
+    EXPECT_NEAR(across / down, 1.0, 0.02) << view->width() << " x " << view->height();
+    EXPECT_GE(20 * down, 9.0);   // the axis labels, 20 units high, in pixels
+    // The exported histogram keeps its size.
+    fx.port.fileAnswers.push_back(fx.home + "h.svg");
+    data()->exportHistogram();
+    EXPECT_TRUE(ReadAll(fx.home + "h.svg").contains("viewBox=\"0 0 1000 360\""));
 }
 
 TEST_F(DataWindowTest, TextExportsAndCancelledDialogs) {

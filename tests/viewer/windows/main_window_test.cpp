@@ -5,6 +5,7 @@
 #include "tests/viewer/windows/viewer_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,6 +510,26 @@ TEST_F(MainWindowTest, HelpVersionAndProMode) {
     const QString r = fx.WriteResult("run.ql4", {{2, 4}});
     Open(r);
     EXPECT_EQ(main()->windowTitle(), QString(" QL Viewer  [ run.ql4 ] / [ Unif60000.cgp ]"));
+}
+
+TEST_F(MainWindowTest, HelpPdfThatNoProgramOpensIsNotCalledMissing) {
+    // The English manual is there but nothing opens PDF files; the Japanese one is
+    // missing. Each gets its own message.
+    fx.WriteText("man_e.pdf", "%PDF-1.4\n");
+    fx.Start();
+    fx.port.openDocumentResult = false;
+    main()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main()));
+    for (const Qt::Key item : {Qt::Key_E, Qt::Key_J}) {
+        QTest::keyClick(main(), Qt::Key_H, Qt::AltModifier);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::activePopupWidget(), item);
+    }
+    EXPECT_EQ(fx.port.openedDocuments, (QStringList{fx.home + "man_e.pdf", fx.home + "man_j.pdf"}));
+    EXPECT_EQ(fx.port.messages,
+              (QStringList{"File \"" + fx.home + "man_e.pdf\"\r\n  exists but could not be opened: no program to show "
+                           "PDF files answered.\r\nOpen it with a PDF reader.",
+                           "File \"" + fx.home + "man_j.pdf\"\r\n  not found."}));
 }
 
 TEST_F(MainWindowTest, WindowMenuShowsTheWindows) {

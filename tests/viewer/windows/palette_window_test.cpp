@@ -1,17 +1,20 @@
 // The colour window driven as a user would: showing, picking a colour in the
 // New column, OK and Cancel, saving and loading palette files, system colours,
-// the palette remembered between runs, and `qlv4 --export --palette`.
+// a palette kept for the run only, and `qlv4 --export --palette`.
 #include "tests/viewer/windows/qt_test_app.h"
 #include "tests/viewer/windows/viewer_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QPainter>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "viewer/model/palette_file.h"
@@ -68,6 +71,72 @@ protected:
     }
     ViewerFixture fx;
 };
+
+// How alike two profiles are: their correlation, -1 to 1.
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        sa += a[i], sb += b[i];
+        saa += a[i] * a[i], sbb += b[i] * b[i], sab += a[i] * b[i];
+    }
+    const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0.0;
+}
+
+// The amount of white (all three channels high) in each pixel column of `area`,
+// from the first column with text to the last.
+std::vector<double> WhiteProfile(const QImage& picture, const QRect& area) {
+    std::vector<double> amount;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        double a = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb c = picture.pixel(x, y);
+            a += std::min({qRed(c), qGreen(c), qBlue(c)}) / 255.0;
+        }
+        amount.push_back(a);
+    }
+    while (!amount.empty() && amount.front() < 0.5) amount.erase(amount.begin());
+    while (!amount.empty() && amount.back() < 0.5) amount.pop_back();
+    return amount;
+}
+
+TEST_F(PaletteWindowTest, HeaderTextsShowWholeInTheirCells) {
+    // "Green" is wider than its 30-pixel column: it must show whole, condensed to
+    // the cell, not cut after "Gree". What the cell shows is compared with the word
+    // drawn on its own, once squeezed to the width shown and once cut there: it
+    // must look like the squeezed word rather than the cut one. "Red" and "Blue"
+    // fit and show at their own width.
+    Show();
+    QTableWidget* table = pw()->newRgbTable();
+    const QImage image = table->viewport()->grab().toImage();
+    for (int column = 0; column < 3; ++column) {
+        const QString word = pw()->rgbText(true, 0, column);
+        SCOPED_TRACE(word.toStdString());
+        const QRect cell = table->visualRect(table->model()->index(0, column));
+        const std::vector<double> shown = WhiteProfile(image, cell);
+        ASSERT_GE(shown.size(), 5u) << "no text drawn";
+        const auto alone = [&](double across) {
+            QImage picture(200, cell.height(), QImage::Format_RGB32);
+            picture.fill(Qt::black);
+            QPainter p(&picture);
+            p.setFont(table->font());
+            p.setPen(Qt::white);
+            p.scale(across, 1.0);
+            p.drawText(QRect(2, 2, 190, cell.height() - 2), Qt::AlignLeft | Qt::AlignTop, word);
+            p.end();
+            return WhiteProfile(picture, picture.rect());
+        };
+        const std::vector<double> whole = alone(1.0);
+        if (whole.size() <= shown.size() + 1) {
+            EXPECT_GE(shown.size() + 1, whole.size());
+            continue;
+        }
+        const std::vector<double> squeezed = alone(double(shown.size()) / whole.size());
+        const std::vector<double> cut(whole.begin(), whole.begin() + std::ptrdiff_t(shown.size()));
+        EXPECT_GT(Correlation(shown, squeezed), Correlation(shown, cut)) << "the word is cut, not shown whole";
+    }
+}
 
 TEST_F(PaletteWindowTest, ShowingCopiesThePaletteInUseIntoBothColumnsAndTheDialog) {
     ColorTable colors = defaultColors();
@@ -132,7 +201,7 @@ TEST_F(PaletteWindowTest, ClickOnTheNewColumnPicksAColourForThatClassOnly) {
     EXPECT_EQ(fx.port.colorAnswers.size(), 1u);
 }
 
-TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColoursAndRemembersThem) {
+TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColours) {
     // Grid point 3 (sigma1 vertical, Phi 0.5) drawn at the centre of the left net.
     const QString r = fx.WriteResult("run.ql4", {{3, 5}});
     fx.port.fileAnswers.push_back(r);
@@ -148,7 +217,6 @@ TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColoursAndRemembers
     Pick(0, QColor(0, 0, 128));
     // Before OK nothing outside the window has changed.
     EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
-    EXPECT_FALSE(QFile::exists(fx.home + kRememberedPaletteName));
     pw()->okButton()->click();
     EXPECT_FALSE(pw()->isVisible());
     ColorTable expected = defaultColors();
@@ -163,8 +231,6 @@ TEST_F(PaletteWindowTest, OkGivesTheMainPlotAndTheStripTheNewColoursAndRemembers
     EXPECT_EQ(fx.main->plotBitmap.pixelColor(500, 515), class5);
     fx.main->draw();
     EXPECT_EQ(fx.main->plotBitmap.pixelColor(500, 515), QColor(255, 0, 0));
-    // Remembered whole, in the palette notation.
-    EXPECT_EQ(ReadAll(fx.home + kRememberedPaletteName), QByteArray::fromStdString(formatPalette(expected)));
     // The next showing starts from the palette now in use.
     Show();
     EXPECT_EQ(pw()->oldColors(), expected);
@@ -253,7 +319,6 @@ TEST_F(PaletteWindowTest, CancelAfterLoadKeepsThePaletteInUse) {
     pw()->cancelButton()->click();
     EXPECT_FALSE(pw()->isVisible());
     EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
-    EXPECT_FALSE(QFile::exists(fx.home + kRememberedPaletteName));
     Show();
     EXPECT_EQ(pw()->newColors(), defaultColors());
     for (int k = 0; k <= 10; ++k) EXPECT_EQ(CellColor(pw()->newColumn(), k), Rgb(defaultColors()[size_t(k)])) << k;
@@ -292,27 +357,34 @@ TEST_F(PaletteWindowTest, SystemColoursShowTheirStoredBytesAndTheDesktopColour) 
     EXPECT_EQ(fx.main->plotBitmap.pixelColor(850 + 4 * 30 + 15, 985), desktop.color(QPalette::Active, QPalette::Highlight));
 }
 
-// The palette remembered from the last run, read when the windows are created.
-TEST(RememberedPalette, IsTheStartPaletteAndADamagedOneGivesTheDefaults) {
-    {
-        ViewerFixture fx;
-        fx.WriteText(kRememberedPaletteName, PaletteText(kElevenLines));
-        fx.Start();
-        EXPECT_TRUE(fx.port.messages.isEmpty()) << fx.port.messages.join("|").toStdString();
-        EXPECT_EQ(fx.main->plotStyle.colors, kElevenColors);
-        // The colour legend of the empty nets is drawn with it: box of class 1.
-        EXPECT_EQ(fx.main->plotBitmap.pixelColor(850 + 30 + 15, 985), QColor(0, 255, 0));
-    }
-    for (const QByteArray& damaged : {PaletteText({"clRed", "rubbish"}), QByteArray("\0\xff\x01", 3), QByteArray()}) {
-        ViewerFixture fx;
-        fx.WriteText(kRememberedPaletteName, damaged);
-        fx.Start();
-        EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
-        ASSERT_EQ(fx.port.messages.size(), 1);
-        EXPECT_TRUE(fx.port.messages[0].contains(fx.home + kRememberedPaletteName + ", line "))
-            << fx.port.messages[0].toStdString();
-        EXPECT_TRUE(fx.port.messages[0].contains("The default colours are used."));
-    }
+// The viewer keeps no palette between runs: a palette taken with OK lasts for the
+// run, and every start has the default colours (a palette is kept with Save
+// Palette and Load Palette). A prevpalette.pal left by an earlier version is not
+// read.
+TEST(PaletteBetweenRuns, EveryStartHasTheDefaultColours) {
+    ViewerFixture fx;
+    fx.WriteText("prevpalette.pal", PaletteText(kElevenLines));
+    fx.Start();
+    EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
+    fx.main->action("changeColorsAction")->trigger();
+    PaletteWindow* window = fx.windows->palette.get();
+    fx.WriteText("mine.pal", PaletteText(kElevenLines));
+    fx.port.fileAnswers.push_back(fx.home + "mine.pal");
+    window->loadButton()->click();
+    window->okButton()->click();
+    ASSERT_EQ(fx.main->plotStyle.colors, kElevenColors);
+    const QStringList before = QDir(fx.home).entryList(QDir::Files, QDir::Name);
+    fx.windows.reset();   // the end of the run
+    // Nothing but the recent-file list is written at the end.
+    QStringList after = QDir(fx.home).entryList(QDir::Files, QDir::Name);
+    after.removeAll("prevfiles.txt");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ReadAll(fx.home + "prevpalette.pal"), PaletteText(kElevenLines));
+    fx.Start();
+    EXPECT_TRUE(fx.port.messages.isEmpty()) << fx.port.messages.join("|").toStdString();
+    EXPECT_EQ(fx.main->plotStyle.colors, defaultColors());
+    // The colour legend of the empty nets is drawn with them: box of class 1.
+    EXPECT_EQ(fx.main->plotBitmap.pixelColor(850 + 30 + 15, 985), Rgb(defaultColors()[1]));
 }
 
 struct ExportRun {

@@ -7,11 +7,15 @@
 #include "viewer/platform/jpeg_writer.h"
 #include "viewer/platform/user_port.h"
 
+#include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPicture>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -97,6 +101,43 @@ QPicture samplePicture(bool withHead = true) {
 
 quint32 u32At(const QByteArray& b, qsizetype off) {
     return qFromLittleEndian<quint32>(b.constData() + off);
+}
+
+// The message boxes the viewer shows: wide enough for a window manager to show
+// their whole title ("QL Viewer", not "Q...er") beside the frame's icon and three
+// buttons, each about a line of the bold title font wide, with room of about a
+// line on either side of each (six lines in all). A plain box for a short text
+// is narrower (117 pixels under openbox, where the title showed as "...").
+TEST(QtPort, MessageBoxesLeaveRoomForTheirWholeTitle) {
+    QApplication::setApplicationName("QL Viewer");
+    quillon::platform::QtUserPort port;
+    struct Shown {
+        int width = 0;
+        int needed = 0;
+    };
+    const auto closeTheBox = [](Shown& shown) {
+        QTimer::singleShot(0, [&shown] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible()) continue;
+                QFont bold = box->font();
+                bold.setBold(true);
+                const QFontMetrics metrics(bold);
+                shown.width = box->width();
+                shown.needed = metrics.horizontalAdvance(box->windowTitle()) + 6 * metrics.height();
+                box->done(QMessageBox::No);
+            }
+        });
+    };
+    Shown message, question;
+    closeTheBox(message);
+    port.message(nullptr, "Invalid Phi value");
+    closeTheBox(question);
+    EXPECT_FALSE(port.confirm(nullptr, "It may take a long time."));
+    for (const Shown& s : {message, question}) {
+        ASSERT_GT(s.needed, 0) << "no message box was shown";
+        EXPECT_GE(s.width, s.needed);
+    }
 }
 
 TEST(EmfWriter, RecordsChainToTheEndOfFile) {
