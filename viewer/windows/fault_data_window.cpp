@@ -475,6 +475,7 @@ void FaultDataWindow::exportMisfits() {
 
 void FaultDataWindow::releaseData() {
     dataSet.records.clear();
+    dataSet.identifiers.clear();
     dataSet.count = 0;
     modelPlanes_.clear();
 }

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "common/install_paths.h"
 #include "viewer/model/coordinates.h"
 #include "viewer/platform/emf_writer.h"
 #include "viewer/platform/user_port.h"
@@ -536,7 +537,11 @@ void MainWindow::bringMohrWindowForward() {
 }
 
 void MainWindow::openManual(bool japanese) {
-    const QString path = homeDir + (japanese ? "man_j.pdf" : "man_e.pdf");
+    const QString name = japanese ? "man_j.pdf" : "man_e.pdf";
+    QString path = homeDir + name;
+    // An installed viewer finds the manuals in the installed documentation folder.
+    const QString installed = QString::fromStdString(installed_doc_folder());
+    if (!QFileInfo::exists(path) && !installed.isEmpty() && QFileInfo::exists(installed + name)) path = installed + name;
     if (!port_.openDocument(path))
         port_.message(this, "File \"" + path + "\"\r\n  not found.");
 }
