@@ -402,7 +402,8 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
         const bool first = has_all({Role::strike, Role::dip, Role::rake});
         const bool second = has_all({Role::strike2, Role::dip2, Role::rake2});
         if (second && !first) roles = {Role::strike2, Role::dip2, Role::rake2};
-        else if (second) second_columns = {role_column(Role::strike2), role_column(Role::dip2), role_column(Role::rake2)};
+        else if (second)
+            second_columns = {role_column(Role::strike2), role_column(Role::dip2), role_column(Role::rake2)};
     }
     int id_column = -1;
     if (!options.id_column.empty()) id_column = given_column(options.id_column, "--id");
@@ -438,7 +439,9 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
     for (std::size_t li = header ? 1 : 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
         const std::vector<std::string> fields = split_fields(line.text, sep);
-        auto given = [&](int col) { return col >= 0 && col < static_cast<int>(fields.size()) && !fields[col].empty(); };
+        auto given = [&](int col) {
+            return col >= 0 && col < static_cast<int>(fields.size()) && !fields[col].empty();
+        };
         // The second nodal plane where the first is left empty.
         const bool second_instead = !second_columns.empty() &&
                                     std::none_of(columns.begin(), columns.end(), given) &&
@@ -498,7 +501,8 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
             try {
                 bool ignored = false;
                 double v[3];
-                for (int r = 0; r < 3; ++r) v[r] = checked_value(second_roles[r], fields[second_columns[r]], "", ignored);
+                for (int r = 0; r < 3; ++r)
+                    v[r] = checked_value(second_roles[r], fields[second_columns[r]], "", ignored);
                 if (double_couple_mismatch_deg(d.mechanism, {v[0], v[1], wrap_rake(v[2])}) > kNodalPlaneTolerance)
                     cat.unpaired_plane_lines.push_back(line.number);
             } catch (const ConvertError&) {
@@ -535,12 +539,15 @@ std::string format_fmd(const Catalogue& c) {
 
 std::string format_csv(const Catalogue& c, bool paired) {
     const bool ids = c.identified && !paired;
-    std::string text = paired ? "strike,dip,rake,strike2,dip2,rake2\r\n" : ids ? "id,strike,dip,rake\r\n" : "strike,dip,rake\r\n";
+    std::string text = paired ? "strike,dip,rake,strike2,dip2,rake2\r\n"
+                       : ids  ? "id,strike,dip,rake\r\n"
+                              : "strike,dip,rake\r\n";
     if (paired) {
         for (std::size_t i = 0; i + 1 < c.data.size(); i += 2)
             text += csv_row(c.data[i].mechanism) + "," + csv_row(c.data[i + 1].mechanism) + "\r\n";
     } else {
-        for (const auto& d : c.data) text += (ids ? csv_field(d.id) + "," : std::string()) + csv_row(d.mechanism) + "\r\n";
+        for (const auto& d : c.data)
+            text += (ids ? csv_field(d.id) + "," : std::string()) + csv_row(d.mechanism) + "\r\n";
     }
     return text;
 }

@@ -135,7 +135,9 @@ int runMisfitsCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     app.add_option("OUT", output, "Write the lines to OUT instead of printing them");
     app.add_option("--csv", csv, "Also write the misfits as a table for scripts to CSV (LF line ends)")
         ->type_name("CSV");
-    app.add_option("--home", home, "Directory holding the CGP grids (default: the program's directory, then the installed data folder)")
+    app.add_option("--home", home,
+                   "Directory holding the CGP grids (default: the program's directory, then the installed data "
+                   "folder)")
         ->type_name("DIR");
     app.footer("One line per datum: label, dip direction and dip, slip trend and plunge, sense,\n"
                "misfit in degrees (ZSS: no shear stress on the plane), normal and shear stress of\n"

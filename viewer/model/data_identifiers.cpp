@@ -64,8 +64,10 @@ DataIdentifiers readDataIdentifiers(const std::string& dataPath, const std::stri
         slot = row->id;
     }
     if (r.overlongLine())
-        return unused(path, r.overlongLine(), "the line is longer than " + std::to_string(kMaxLineLength) + " characters");
-    if (r.readError()) return unused(path, r.lineNumber(), std::string("cannot be read on: ") + std::strerror(r.readError()));
+        return unused(path, r.overlongLine(),
+                      "the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+    if (r.readError())
+        return unused(path, r.lineNumber(), std::string("cannot be read on: ") + std::strerror(r.readError()));
     return ids;
 }
 
