@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "common/output_file.h"
+#include "common/install_paths.h"
+#include "common/version.h"
 #include "engine/io/fixed_format.h"
 #include "engine/io/list_input.h"
 #include "engine/io/pref_file.h"
@@ -43,6 +45,40 @@ std::string get_home_directory(Console& console) {
         stop();
     }
     return home;
+}
+
+bool has_file(const std::string& folder, const char* name) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(folder) / name, ec);
+}
+
+// A path named on the command line, made absolute against the current directory.
+std::string absolute_path(std::string_view given, const std::string& current_directory) {
+    const std::string path = trim_blanks(given);
+    if (!path.empty() && path.front() == '/') return path;
+    return current_directory + "/" + path;
+}
+
+// The folder the engine reads pref.txt, qln_array.txt and the grids from.
+std::string engine_home(Console& console, const std::optional<std::string>& given,
+                        const std::string& current_directory) {
+    if (given) {
+        std::string home = absolute_path(*given, current_directory);
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
+        if (home.size() > kHomeDirectoryLength) {
+            console.line("  The home folder path is longer than " + std::to_string(kHomeDirectoryLength) +
+                         " characters --- Execution aborted.");
+            console.line("  " + home);
+            stop();
+        }
+        return home;
+    }
+    if (has_file(current_directory, "pref.txt") || has_file(current_directory, "qln_array.txt"))
+        return current_directory;
+    const auto folder = engine_data_folder();
+    if (!folder) return current_directory;
+    console.line("  No pref.txt or qln_array.txt in the current folder: the engine's files are read from " + *folder);
+    return *folder;
 }
 
 void cancelled(Console& console) {
@@ -154,8 +190,8 @@ void check_path_length(Console& console, const char* what, const std::string& pa
 // other spellings of the same path included) would replace that input. The data
 // file keeps its own message; the grid named by pref.txt is found by reading
 // pref.txt here (a pref.txt that cannot be read is reported by the run).
-void check_result_is_no_input(Console& console, const std::string& home, const std::string& data_path,
-                              const std::string& result_path) {
+void check_result_is_no_input(Console& console, const std::string& home, const RunOptions& run_options,
+                              const std::string& data_path, const std::string& result_path) {
     if (common::same_file(data_path, result_path)) {
         console.line("  The result file is the data file --- Execution aborted.");
         stop();
@@ -166,7 +202,7 @@ void check_result_is_no_input(Console& console, const std::string& home, const s
     };
     try {
         EngineTables settings;
-        read_pref_file(home, settings);
+        read_run_settings(home, run_options, settings);
         inputs.emplace_back("grid file", settings.cgp_file_path);
     } catch (const ErrorStop&) {
     }
@@ -204,6 +240,15 @@ void check_result_folder(Console& console, const std::string& result_path) {
 
 }  // namespace
 
+std::optional<std::string> engine_data_folder() {
+    for (std::string folder : {program_folder(), installed_data_folder()}) {
+        if (folder.empty() || !has_file(folder, "pref.txt")) continue;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> banner_lines() {
     const std::string stars = "  " + std::string(kBannerWidth - 2, '*');
     const std::string empty = banner_text_line("  *");
@@ -212,7 +257,7 @@ std::vector<std::string> banner_lines() {
         empty,
         banner_text_line("  *   Quillon"),
         empty,
-        banner_text_line("  *   Main Processor, Version 6.02"),
+        banner_text_line(std::string("  *   Main Processor, Version ") + version()),
         empty,
         banner_text_line("  *   Stress inversion of fault-slip data and focal mechanisms"),
         banner_text_line("  *   by the votes of k-element data subsets"),
@@ -234,23 +279,30 @@ void run_driver(Console& console, const DriverInputs& inputs) {
     console.empty_line();
     for (const auto& l : banner_lines()) console.line(l);
 
-    const std::string home = get_home_directory(console);
+    // Paths are answered relative to the current directory; the engine's own
+    // files come from its home, the same folder unless --home or the installed
+    // data folder says otherwise.
+    const std::string current = get_home_directory(console);
+    const std::string home = engine_home(console, inputs.home_directory, current);
+    RunOptions run_options = inputs.run_options;
+    if (run_options.grid_path) run_options.grid_path = absolute_path(*run_options.grid_path, current);
 
     const std::string data_path =
-        inputs.data_path ? dialog_path(*inputs.data_path, home) : select_data_file(console, home);
-    const std::string result_path =
-        inputs.result_path ? dialog_path(*inputs.result_path, home) : select_result_file(console, home, data_path);
+        inputs.data_path ? dialog_path(*inputs.data_path, current) : select_data_file(console, current);
+    const std::string result_path = inputs.result_path ? dialog_path(*inputs.result_path, current)
+                                                       : select_result_file(console, current, data_path);
 
     console.empty_line();
     check_path_length(console, "data file", data_path);
     check_path_length(console, "result file", result_path);
+    if (run_options.grid_path) check_path_length(console, "grid file", *run_options.grid_path);
     if (!file_exists(data_path)) {
         console.line("  Data file not exist --- Execution aborted.");
         stop();
     }
     // The save prompt proposes the data path itself; taking it would replace the
     // data by the result.
-    check_result_is_no_input(console, home, data_path, result_path);
+    check_result_is_no_input(console, home, run_options, data_path, result_path);
     check_path_has_no_line_break(console, data_path);
     check_result_folder(console, result_path);
     std::error_code ec;
@@ -281,8 +333,8 @@ void run_driver(Console& console, const DriverInputs& inputs) {
     // What a killed earlier run left of its temporary result file goes now.
     remove_stale_temporaries(result_path);
 
-    if (data_class == 1) QLN_execute(home, data_path, result_path, k, console, inputs.run_options);
-    else QLN_focal_execute(home, data_path, result_path, k, console, inputs.run_options);
+    if (data_class == 1) QLN_execute(home, data_path, result_path, k, console, run_options);
+    else QLN_focal_execute(home, data_path, result_path, k, console, run_options);
 
     console.line("  Load fault-slip data from the file ");
     console.line("    " + std::string(trim_trailing_blanks(data_path)));

@@ -17,6 +17,10 @@ namespace quillon::engine {
 
 // Answers given on the command line (batch mode); what is missing is asked for.
 struct DriverInputs {
+    // The folder of pref.txt, qln_array.txt and the grids (--home); without it the
+    // current directory, or the installed data folder when the current directory
+    // holds neither pref.txt nor qln_array.txt.
+    std::optional<std::string> home_directory;
     std::optional<std::string> data_path;
     std::optional<std::string> result_path;
     std::optional<int> data_class;
@@ -36,6 +40,11 @@ std::vector<std::string> banner_lines();
 // name without extension, made absolute against the home directory. A path over
 // 300 characters is not cut (it would name another file): the driver refuses it.
 std::string dialog_path(std::string_view answer, const std::string& home_directory);
+
+// The folder that holds the engine's files when the current directory does not:
+// the program's own folder when it holds pref.txt (the build's runnable folder),
+// else the installed data folder when it does; nothing when neither does.
+std::optional<std::string> engine_data_folder();
 
 // The whole dialog and the run; returns normally after the closing lines.
 void run_driver(Console& console, const DriverInputs& inputs);

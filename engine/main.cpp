@@ -3,6 +3,7 @@
 // matching questions, nothing pauses and every failure exits non-zero.
 #include <CLI/CLI.hpp>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/version.h"
 #include "engine/driver.h"
 
 using namespace quillon::engine;
@@ -108,8 +110,10 @@ int main(int argc, char** argv) {
     inputs.batch = argc > 1;
     if (inputs.batch) {
         CLI::App app{"qlmain: stress inversion by the votes of k-element data subsets"};
-        std::string data, result, main_loop;
-        int data_class = 0, k = 0;
+        app.name("qlmain");
+        app.set_version_flag("--version", quillon::version_line("qlmain"));
+        std::string data, result, main_loop, home, grid;
+        int data_class = 0, k = 0, threshold = 0;
         auto* o_data = app.add_option("--data", data, "fault-slip data file (answers the open prompt)");
         auto* o_result = app.add_option("--result", result, "result file (answers the save prompt)");
         auto* o_class = app.add_option("--class", data_class, "1: geological faults, 2: focal mechanisms")
@@ -139,11 +143,30 @@ int main(int argc, char** argv) {
                 "0.." + std::to_string(thread_limit)));
         app.add_option("--main-loop", main_loop, "main loop: fast (default) or reference")
             ->check(CLI::IsMember({"reference", "fast"}));
+        auto* o_home = app.add_option("--home", home,
+                                      "folder of pref.txt, qln_array.txt and the grids (default: the current "
+                                      "folder, or the installed data folder when the current folder holds "
+                                      "neither pref.txt nor qln_array.txt)")
+                          ->type_name("DIR");
+        auto* o_grid = app.add_option("--grid", grid,
+                                      "grid file (CGP) for this run instead of the one pref.txt names; its "
+                                      "name goes into the result")
+                          ->type_name("FILE");
+        auto* o_threshold = app.add_option("--threshold", threshold,
+                                           "misfit threshold in whole degrees for this run instead of "
+                                           "pref.txt's; written into the result")
+                                ->type_name("DEG")
+                                ->check(CLI::Range(0, 180));
+        app.footer("Relative paths are taken from the current folder. Without options qlmain asks for "
+                   "everything on the console.");
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
             return app.exit(e);
         }
+        if (*o_home) inputs.home_directory = home;
+        if (*o_grid) inputs.run_options.grid_path = grid;
+        if (*o_threshold) inputs.run_options.misfit_threshold = threshold;
         if (*o_data) inputs.data_path = data;
         if (*o_result) inputs.result_path = result;
         if (*o_class) inputs.data_class = data_class;
@@ -159,6 +182,9 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     Console console(std::cin, std::cout);
+    // Written to a file or a pipe, progress comes as a few lines instead of one
+    // overprinting line.
+    if (!isatty(STDOUT_FILENO)) console.write_progress_as_lines();
 
     // All hardware threads, unless OMP_NUM_THREADS asks for fewer; more than the
     // limit from OMP_NUM_THREADS is cut to the limit, with a line that says so.

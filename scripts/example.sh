@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Set-up-inclusive: installs what is missing, builds in Release, inverts the bundled
-# single-stress example (30 faults, k = 4) with the supplied 60000-state grid, and renders
-# the result as the viewer's stereonet picture.
+# Set-up-inclusive: installs what is missing, builds in Release only what the example
+# needs (qlmain, qlv4 and the staged data; no tests, benchmarks or manuals), inverts the
+# bundled single-stress example (30 faults, k = 4) with the supplied 60000-state grid,
+# and renders the result as the viewer's stereonet picture.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# The build's output goes to a log, shown only when the build fails.
+log=build/example-build.log
+echo "Building qlmain and qlv4 (a few minutes on a new machine; the log is in $log) ..."
+if ! cmake --build --preset release --target qlmain qlv4 stage_data >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo
+  echo "The build failed; the whole log is in $log."
+  exit 1
+fi
 root=$(pwd)
 cd build/bin
 ./qlmain --data "$root/examples/single_stress.fdt" --result "$root/build/single_stress.ql4" \

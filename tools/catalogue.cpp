@@ -12,6 +12,8 @@
 
 #include "common/output_file.h"
 #include "common/text_lines.h"
+#include "common/identifiers_file.h"
+#include "tools/ndk.h"
 #include "tools/text_file.h"
 
 namespace quillon::tools {
@@ -22,7 +24,13 @@ namespace fs = std::filesystem;
 
 enum class Separator { comma, semicolon, tab, blanks, blanks_and_commas };
 
-enum class Role { strike, dip_direction, dip, rake, trend, plunge, sense };
+// The columns a table may have. strike2, dip2 and rake2 are a catalogue's second
+// nodal plane; identifier names the datum (an event id or name).
+enum class Role { strike, dip_direction, dip, rake, trend, plunge, sense, strike2, dip2, rake2, identifier };
+
+constexpr Role kAllRoles[] = {Role::strike, Role::dip_direction, Role::dip,  Role::rake,
+                              Role::trend,  Role::plunge,        Role::sense, Role::strike2,
+                              Role::dip2,   Role::rake2,         Role::identifier};
 
 const char* role_name(Role r) {
     switch (r) {
@@ -33,21 +41,30 @@ const char* role_name(Role r) {
         case Role::trend: return "trend";
         case Role::plunge: return "plunge";
         case Role::sense: return "sense";
+        case Role::strike2: return "strike of plane 2";
+        case Role::dip2: return "dip of plane 2";
+        case Role::rake2: return "rake of plane 2";
+        case Role::identifier: return "identifier";
     }
     return "";
 }
 
 // Header names of each role, compared after lower-casing and dropping blanks,
-// underscores, hyphens and dots ("Dip Direction", "dip_direction", "dipdir").
+// underscores, hyphens and dots ("Dip Direction", "dip_direction", "dipdir";
+// "NP1_Strike", "np1strike"; "Str1"; "strike_1").
 std::vector<std::string> role_aliases(Role r) {
     switch (r) {
-        case Role::strike: return {"strike", "strike1"};
+        case Role::strike: return {"strike", "strike1", "str1", "np1strike", "np1str", "strikenp1"};
         case Role::dip_direction: return {"dipdirection", "dipdir", "dipazimuth", "dd"};
-        case Role::dip: return {"dip", "dip1"};
-        case Role::rake: return {"rake", "rake1"};
+        case Role::dip: return {"dip", "dip1", "np1dip", "dipnp1"};
+        case Role::rake: return {"rake", "rake1", "np1rake", "rakenp1"};
         case Role::trend: return {"trend", "sliptrend"};
         case Role::plunge: return {"plunge", "slipplunge"};
         case Role::sense: return {"sense", "senseofslip"};
+        case Role::strike2: return {"strike2", "str2", "np2strike", "np2str", "strikenp2"};
+        case Role::dip2: return {"dip2", "np2dip", "dipnp2"};
+        case Role::rake2: return {"rake2", "np2rake", "rakenp2"};
+        case Role::identifier: return {"id", "eventid", "event", "name", "eventname"};
     }
     return {};
 }
@@ -73,8 +90,7 @@ std::string normalized_name(const std::string& s) {
 
 bool is_known_name(const std::string& field) {
     const std::string n = normalized_name(field);
-    for (Role r : {Role::strike, Role::dip_direction, Role::dip, Role::rake, Role::trend, Role::plunge,
-                   Role::sense}) {
+    for (Role r : kAllRoles) {
         const auto aliases = role_aliases(r);
         if (std::find(aliases.begin(), aliases.end(), n) != aliases.end()) return true;
     }
@@ -175,6 +191,40 @@ std::string number_text(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
+}
+
+// The number in `field` for a role, checked: azimuths brought into [0, 360)
+// (`wrapped` set), dips and plunges within 0 to 90, rakes within -180 to 360.
+// `where` starts the message of the ConvertError thrown otherwise.
+double checked_value(Role role, const std::string& field, const std::string& where, bool& wrapped) {
+    double v;
+    if (!parse_number(field, v)) throw ConvertError(where + "'" + field + "' is not a number");
+    switch (role) {
+        case Role::strike:
+        case Role::strike2:
+        case Role::dip_direction:
+        case Role::trend:
+            if (v < 0 || v >= 360) {
+                wrapped = true;
+                v = wrap_azimuth(v);
+            }
+            break;
+        case Role::dip:
+        case Role::dip2:
+            if (v < 0 || v > 90) throw ConvertError(where + "dip " + number_text(v) + " is outside 0 to 90");
+            break;
+        case Role::plunge:
+            if (v < 0 || v > 90) throw ConvertError(where + "plunge " + number_text(v) + " is outside 0 to 90");
+            break;
+        case Role::rake:
+        case Role::rake2:
+            if (v < -180 || v > 360)
+                throw ConvertError(where + "rake " + number_text(v) + " is outside -180 to 180 (or 0 to 360)");
+            break;
+        case Role::sense:
+        case Role::identifier: break;
+    }
+    return v + 0.0;
 }
 
 std::string two_decimals(double v) {
@@ -303,7 +353,7 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
         };
         if (has({Role::dip_direction, Role::dip, Role::trend, Role::plunge, Role::sense}))
             cat.convention = Convention::native;
-        else if (has({Role::strike, Role::dip, Role::rake}))
+        else if (has({Role::strike, Role::dip, Role::rake}) || has({Role::strike2, Role::dip2, Role::rake2}))
             cat.convention = Convention::sdr;
         else if (has({Role::dip_direction, Role::dip, Role::rake}))
             cat.convention = Convention::ddr;
@@ -318,7 +368,45 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
                            ": no header line names the columns; give --from sdr, ddr or native");
     }
 
-    const std::vector<Role> roles = roles_of(cat.convention);
+    // A column given by number (from 1) or header name, 0-based; `option` names
+    // the command-line option in messages.
+    auto given_column = [&](const std::string& given, const char* option) -> int {
+        const std::string t = trimmed(given);
+        if (!t.empty() && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+            const long n = t.size() > 6 ? 0 : std::stol(t);
+            if (n < 1)
+                throw ConvertError(std::string(option) + ": '" + t + "' is not a column number (they start at 1)");
+            return static_cast<int>(n - 1);
+        }
+        if (!header)
+            throw ConvertError(name + ": " + option + " names '" + t + "' but the file has no header line");
+        const int col = header_column(normalized_name(t));
+        if (col < 0)
+            throw ConvertError(name + ", line " + std::to_string(header_line) + ": the header has no column '" + t +
+                               "'");
+        return col;
+    };
+    auto has_all = [&](std::initializer_list<Role> set) {
+        return std::all_of(set.begin(), set.end(), [&](Role r) { return role_column(r) >= 0; });
+    };
+
+    // A catalogue of focal mechanisms may give both nodal planes; the second
+    // stands in where the first is left empty. A table with the second plane's
+    // columns only takes them as its planes.
+    std::vector<Role> roles = roles_of(cat.convention);
+    std::vector<int> second_columns;  // 0-based columns of strike2, dip2, rake2; empty when absent
+    if (cat.convention == Convention::sdr && header && options.columns.empty()) {
+        const bool first = has_all({Role::strike, Role::dip, Role::rake});
+        const bool second = has_all({Role::strike2, Role::dip2, Role::rake2});
+        if (second && !first) roles = {Role::strike2, Role::dip2, Role::rake2};
+        else if (second)
+            second_columns = {role_column(Role::strike2), role_column(Role::dip2), role_column(Role::rake2)};
+    }
+    int id_column = -1;
+    if (!options.id_column.empty()) id_column = given_column(options.id_column, "--id");
+    else if (header) id_column = role_column(Role::identifier);
+    cat.identified = id_column >= 0;
+
     std::vector<int> columns;  // 0-based, one per role
     if (!options.columns.empty()) {
         if (options.columns.size() != roles.size()) {
@@ -328,22 +416,7 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
                                convention_name(cat.convention) + " needs " + std::to_string(roles.size()) +
                                " (" + names + ")");
         }
-        for (const auto& c : options.columns) {
-            const std::string t = trimmed(c);
-            if (!t.empty() && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
-                const long n = t.size() > 6 ? 0 : std::stol(t);
-                if (n < 1) throw ConvertError("--columns: '" + t + "' is not a column number (they start at 1)");
-                columns.push_back(static_cast<int>(n - 1));
-            } else {
-                if (!header)
-                    throw ConvertError(name + ": --columns names '" + t + "' but the file has no header line");
-                const int col = header_column(normalized_name(t));
-                if (col < 0)
-                    throw ConvertError(name + ", line " + std::to_string(header_line) + ": the header has no column '" +
-                                       t + "'");
-                columns.push_back(col);
-            }
-        }
+        for (const auto& c : options.columns) columns.push_back(given_column(c, "--columns"));
     } else if (header) {
         for (Role r : roles) {
             const int col = role_column(r);
@@ -359,18 +432,28 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
         for (std::size_t i = 0; i < roles.size(); ++i) columns.push_back(static_cast<int>(i));
     }
 
+    const std::vector<Role> second_roles = {Role::strike2, Role::dip2, Role::rake2};
     for (std::size_t li = header ? 1 : 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
         const std::vector<std::string> fields = split_fields(line.text, sep);
+        auto given = [&](int col) {
+            return col >= 0 && col < static_cast<int>(fields.size()) && !fields[col].empty();
+        };
+        // The second nodal plane where the first is left empty.
+        const bool second_instead = !second_columns.empty() &&
+                                    std::none_of(columns.begin(), columns.end(), given) &&
+                                    std::any_of(second_columns.begin(), second_columns.end(), given);
+        const std::vector<Role>& row_roles = second_instead ? second_roles : roles;
+        const std::vector<int>& row_columns = second_instead ? second_columns : columns;
         bool wrapped = false;
         double values[5] = {0, 0, 0, 0, 0};
         char sense = 'N';
-        for (std::size_t r = 0; r < roles.size(); ++r) {
-            const Role role = roles[r];
-            const int col = columns[r];
+        for (std::size_t r = 0; r < row_roles.size(); ++r) {
+            const Role role = row_roles[r];
+            const int col = row_columns[r];
             const std::string where = name + ", line " + std::to_string(line.number) + ", column " +
                                       std::to_string(col + 1) + " (" + role_name(role) + "): ";
-            if (col >= static_cast<int>(fields.size()) || fields[col].empty())
+            if (!given(col))
                 throw ConvertError(where + "missing value (the line has " + std::to_string(fields.size()) +
                                    " columns)");
             const std::string& field = fields[col];
@@ -381,37 +464,13 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
                 sense = c;
                 continue;
             }
-            double v;
-            if (!parse_number(field, v)) throw ConvertError(where + "'" + field + "' is not a number");
-            switch (role) {
-                case Role::strike:
-                case Role::dip_direction:
-                case Role::trend:
-                    if (v < 0 || v >= 360) {
-                        wrapped = true;
-                        v = wrap_azimuth(v);
-                    }
-                    break;
-                case Role::dip:
-                    if (v < 0 || v > 90) throw ConvertError(where + "dip " + number_text(v) + " is outside 0 to 90");
-                    break;
-                case Role::plunge:
-                    if (v < 0 || v > 90)
-                        throw ConvertError(where + "plunge " + number_text(v) + " is outside 0 to 90");
-                    break;
-                case Role::rake:
-                    if (v < -180 || v > 360)
-                        throw ConvertError(where + "rake " + number_text(v) +
-                                           " is outside -180 to 180 (or 0 to 360)");
-                    break;
-                case Role::sense: break;
-            }
-            values[r] = v + 0.0;
+            values[r] = checked_value(role, field, where, wrapped);
         }
         if (wrapped) cat.wrapped_lines.push_back(line.number);
 
         Datum d;
         d.line = line.number;
+        if (given(id_column)) d.id = fields[id_column];
         switch (cat.convention) {
             case Convention::sdr:
             case Convention::ddr: {
@@ -432,10 +491,32 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
                 break;
             }
         }
+        // A second plane given beside the first must be its auxiliary plane; a
+        // second plane that is not numbers at all is passed over.
+        if (!second_columns.empty() && !second_instead &&
+            std::all_of(second_columns.begin(), second_columns.end(), given)) {
+            try {
+                bool ignored = false;
+                double v[3];
+                for (int r = 0; r < 3; ++r)
+                    v[r] = checked_value(second_roles[r], fields[second_columns[r]], "", ignored);
+                if (double_couple_mismatch_deg(d.mechanism, {v[0], v[1], wrap_rake(v[2])}) > kNodalPlaneTolerance)
+                    cat.unpaired_plane_lines.push_back(line.number);
+            } catch (const ConvertError&) {
+            }
+        }
         cat.data.push_back(d);
     }
     if (cat.data.empty()) throw ConvertError(name + ": no data lines after the header line");
     return cat;
+}
+
+Mechanism checked_mechanism(const std::string& strike, const std::string& dip, const std::string& rake,
+                            const std::string& where, bool& wrapped) {
+    const double s = checked_value(Role::strike, strike, where + " (strike): ", wrapped);
+    const double d = checked_value(Role::dip, dip, where + " (dip): ", wrapped);
+    const double r = checked_value(Role::rake, rake, where + " (rake): ", wrapped);
+    return {s, d, wrap_rake(r)};
 }
 
 std::string format_fdt(const Catalogue& c) {
@@ -454,14 +535,29 @@ std::string format_fmd(const Catalogue& c) {
 }
 
 std::string format_csv(const Catalogue& c, bool paired) {
-    std::string text = paired ? "strike,dip,rake,strike2,dip2,rake2\r\n" : "strike,dip,rake\r\n";
+    const bool ids = c.identified && !paired;
+    std::string text = paired ? "strike,dip,rake,strike2,dip2,rake2\r\n"
+                       : ids  ? "id,strike,dip,rake\r\n"
+                              : "strike,dip,rake\r\n";
     if (paired) {
         for (std::size_t i = 0; i + 1 < c.data.size(); i += 2)
             text += csv_row(c.data[i].mechanism) + "," + csv_row(c.data[i + 1].mechanism) + "\r\n";
     } else {
-        for (const auto& d : c.data) text += csv_row(d.mechanism) + "\r\n";
+        for (const auto& d : c.data)
+            text += (ids ? csv_field(d.id) + "," : std::string()) + csv_row(d.mechanism) + "\r\n";
     }
     return text;
+}
+
+std::vector<LineIdentifier> data_line_identifiers(const Catalogue& c, bool mechanism_pairs) {
+    std::vector<LineIdentifier> rows;
+    const int lines_per_datum = mechanism_pairs ? 2 : 1;
+    for (std::size_t i = 0; i < c.data.size(); ++i) {
+        if (c.data[i].id.empty()) continue;
+        for (int k = 1; k <= lines_per_datum; ++k)
+            rows.push_back({static_cast<int>(i) * lines_per_datum + k, c.data[i].id});
+    }
+    return rows;
 }
 
 int convert_file(const std::string& in_path, const std::string& out_path, const ReadOptions& options,
@@ -493,7 +589,10 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
 
     ReadOptions read_options = options;
     read_options.engine_file = in_ext == ".fdt" || in_ext == ".fmd";
-    const Catalogue cat = read_catalogue(in_path, text, read_options);
+    const bool ndk = in_ext == ".ndk" || (!read_options.engine_file && looks_like_ndk(text));
+    if (ndk && (options.from || !options.columns.empty() || !options.id_column.empty()))
+        throw ConvertError(in_path + ": an .ndk file has its own layout; --from, --columns and --id do not apply");
+    const Catalogue cat = ndk ? read_ndk(in_path, text) : read_catalogue(in_path, text, read_options);
 
     if (paired) {
         if (cat.data.size() % 2 != 0)
@@ -511,6 +610,10 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
     if (!cat.wrapped_lines.empty())
         warnings.push_back(in_path + ": azimuths outside 0 to 360 brought into range on lines " +
                            line_list(cat.wrapped_lines));
+    if (!cat.unpaired_plane_lines.empty())
+        warnings.push_back(in_path + ": the second nodal plane is not the auxiliary plane of the first within " +
+                           number_text(kNodalPlaneTolerance) + " degrees on lines " +
+                           line_list(cat.unpaired_plane_lines) + "; the first plane was used");
     if (!cat.off_plane_lines.empty() && out_ext != ".fdt")
         warnings.push_back(in_path + ": striations more than 1 degree out of their plane on lines " +
                            line_list(cat.off_plane_lines) + "; their slip was projected onto the plane");
@@ -529,6 +632,22 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
     }
     std::string error;
     if (!write_text_file(out_path, out_text, error)) throw ConvertError(error);
+    if (out_ext != ".csv") {
+        // The identifiers belong to the data file just written: new ones replace
+        // an earlier file, and without any, an earlier file would name the new
+        // lines wrongly.
+        const std::string ids_path = identifiers_path(out_path);
+        const std::vector<LineIdentifier> ids = data_line_identifiers(cat, out_ext == ".fmd");
+        if (!ids.empty()) {
+            if (!write_text_file(ids_path, format_identifiers(ids), error)) {
+                std::remove(ids_path.c_str());
+                throw ConvertError(error + "; " + out_path +
+                                   " was written, but without the identifiers of its data");
+            }
+        } else if (fs::exists(ids_path, ec) && std::remove(ids_path.c_str()) == 0) {
+            warnings.push_back(ids_path + ": removed; it held the identifiers of an earlier " + out_path);
+        }
+    }
     return static_cast<int>(written);
 }
 

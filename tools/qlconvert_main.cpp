@@ -9,20 +9,25 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/version.h"
 #include "tools/catalogue.h"
 
 int main(int argc, char** argv) {
     using namespace quillon::tools;
     std::string in_path, out_path, from;
     std::vector<std::string> columns;
+    std::string id_column;
 
     CLI::App app{
         "qlconvert: converts a table of fault planes or focal mechanisms into a fault-slip data file "
         "(.fdt), a focal-mechanism data file (.fmd, two nodal planes per mechanism) or a strike/dip/rake "
-        "CSV file (.csv); .fdt and .fmd files convert back to .csv"};
+        "CSV file (.csv); .fdt and .fmd files convert back to .csv. A GCMT .ndk catalogue is read by its "
+        "own layout."};
+    app.name("qlconvert");
+    app.set_version_flag("--version", quillon::version_line("qlconvert"));
     app.add_option("IN", in_path,
                    "input: a table (CSV, semicolon, tab or blank separated; '#' comment lines; extra "
-                   "columns ignored) or a data file ending in .fdt or .fmd")
+                   "columns ignored), a GCMT .ndk file or a data file ending in .fdt or .fmd")
         ->required();
     app.add_option("OUT", out_path, "output, by its extension: .fdt, .fmd or .csv; written whole or not at all")
         ->required();
@@ -37,10 +42,23 @@ int main(int argc, char** argv) {
                    "e.g. --columns 4,5,6 or --columns str,dp,rk (default: found by header name, else "
                    "the first columns)")
         ->delimiter(',');
+    app.add_option("--id", id_column,
+                   "column of the data's identifiers, by number (from 1) or header name (default: a "
+                   "column named id, event_id, eventid, event or name)")
+        ->type_name("COLUMN");
     app.footer(
-        "Header names (any case; blanks, '_', '-' and '.' ignored): strike|strike1, dip|dip1, rake|rake1, "
-        "dip_direction|dipdir|dd|dip_azimuth, trend|slip_trend, plunge|slip_plunge, sense|sense_of_slip. "
+        "Header names (any case; blanks, '_', '-' and '.' ignored): strike|strike1|str1|np1_strike, "
+        "dip|dip1|np1_dip, rake|rake1|np1_rake, and for the second nodal plane strike2|str2|np2_strike, "
+        "dip2|np2_dip, rake2|np2_rake (taken where the first plane is empty; beside it, it must be the "
+        "first plane's auxiliary plane within 3 degrees, else a warning names the line); "
+        "dip_direction|dipdir|dd|dip_azimuth, trend|slip_trend, plunge|slip_plunge, sense|sense_of_slip; "
+        "id|event_id|eventid|event|name for identifiers. "
         "Azimuths below 0 or from 360 up are brought into 0 to 360 with one warning.\n"
+        "GCMT .ndk (five lines per event, or any file whose third line begins with CENTROID:): each event "
+        "is a mechanism of its first nodal plane, named by the event name of its second line.\n"
+        "Identifiers: an .fdt or .fmd written from data with identifiers gets OUT.ids.csv beside it "
+        "(header line,id; one row per data line; both lines of a mechanism carry its identifier), which "
+        "qlv4 reads with the result; a .csv gets an id column.\n"
         ".fdt: one line per plane: dip direction, dip, trend and plunge of the downward slip line and "
         "the sense letter (D or S when the strike-slip part of the rake dominates, else N or R) that "
         "makes the engine rebuild the hanging wall's motion. .fmd: for each mechanism the given plane, "
@@ -55,6 +73,7 @@ int main(int argc, char** argv) {
     ReadOptions options;
     if (!from.empty()) options.from = parse_convention(from);
     options.columns = columns;
+    options.id_column = id_column;
     std::vector<std::string> warnings;
     try {
         const int lines = convert_file(in_path, out_path, options, warnings);
@@ -62,8 +81,10 @@ int main(int argc, char** argv) {
         std::string ext = std::filesystem::path(out_path).extension().string();
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const bool csv = ext == ".csv";
-        std::cout << out_path << ": " << lines << (csv ? " row" : " data line") << (lines == 1 ? "" : "s")
-                  << "\n";
+        std::cout << out_path << ": " << lines << (csv ? " row" : " data line") << (lines == 1 ? "" : "s");
+        const std::string ids_path = quillon::identifiers_path(out_path);
+        if (!csv && std::filesystem::exists(ids_path)) std::cout << "; identifiers in " << ids_path;
+        std::cout << "\n";
     } catch (const ConvertError& e) {
         for (const auto& w : warnings) std::cerr << "qlconvert: warning: " << w << "\n";
         std::cerr << "qlconvert: " << e.what() << "\n";

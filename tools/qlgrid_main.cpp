@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "common/standard_output.h"
+#include "common/version.h"
 #include "tools/grid.h"
 #include "tools/text_file.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     bool quiet = false;
 
     CLI::App app{"qlgrid: writes a uniform grid of reduced stress states (CGP file) and reports its quality"};
+    app.name("qlgrid");
+    app.set_version_flag("--version", quillon::version_line("qlgrid"));
     app.add_option("-n,--count", options.n, "number of stress states")->check(CLI::Range(1, 65535));
     app.add_option("-o,--output", output, "CGP file to write (without it only the figures are printed)");
     app.add_option("--seed", options.seed, "seed of the random start");

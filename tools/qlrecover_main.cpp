@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "common/standard_output.h"
+#include "common/version.h"
 #include "tools/grid.h"
 #include "tools/recovery.h"
 #include "tools/synth.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     double radius = 15.0;
 
     CLI::App app{"qlrecover: how well an inversion result recovers known stress states"};
+    app.name("qlrecover");
+    app.set_version_flag("--version", quillon::version_line("qlrecover"));
     app.add_option("-r,--result", result_path, "result file (.ql4)")->required();
     app.add_option("-g,--grid", grid_path, "the CGP grid the result was made with")->required();
     app.add_option("-s,--stress", stress_texts, "known stress state \"az1 pl1 az3 pl3 phi\"; repeatable")

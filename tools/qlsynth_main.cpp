@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "common/output_file.h"
+#include "common/version.h"
 #include "tools/synth.h"
 #include "tools/text_file.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
 
     CLI::App app{"qlsynth: writes synthetic fault-slip data (.fdt) or focal mechanisms (.fmd) "
                  "made from known stress states"};
+    app.name("qlsynth");
+    app.set_version_flag("--version", quillon::version_line("qlsynth"));
     app.add_option("-o,--output", output, "data file to write; its extension, .fdt or .fmd, sets the class")
         ->required();
     app.add_option("-s,--stress", stress_texts,

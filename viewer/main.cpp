@@ -1,8 +1,10 @@
 // qlv4: the result viewer.  The command-line modes run without any window or display;
 // otherwise the windows open.
 #include <iostream>
+#include <string_view>
 
 #include "common/standard_output.h"
+#include "common/version.h"
 #include "viewer/cli/cli.h"
 #ifdef QUILLON_HAVE_GUI
 #include "viewer/windows/data_picture_command.h"
@@ -25,6 +27,11 @@ int finished(int status) {
 
 int main(int argc, char** argv) {
     using namespace quillon::viewer;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--version") {
+            std::cout << quillon::version_line("qlv4") << '\n';
+            return 0;
+        }
 #ifdef QUILLON_HAVE_GUI
     if (dataPictureMode(argc, argv) != 0) return finished(runDataPictureCommand(argc, argv));
     if (isExportMode(argc, argv)) return finished(runExport(argc, argv));

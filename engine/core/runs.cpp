@@ -72,15 +72,11 @@ void main_loop_phase(EngineTables& tables, int k, Enumeration enumeration, Conso
 
     std::vector<std::int32_t> votes(static_cast<std::size_t>(n_grid), 0);
     console.line("  *      Main Loop      *");
-    bool progress_shown = false;
     run_main_loop(in, votes,
-                  [&](std::int32_t counter, std::int32_t total) {
-                      console.progress(progress_line(k, counter, total));
-                      progress_shown = true;
-                  },
+                  [&](std::int32_t counter, std::int32_t total) { console.progress(progress_line(k, counter, total)); },
                   options);
     // Leave the last progress line standing and start the next line below it.
-    if (progress_shown) console.empty_line();
+    console.end_progress();
 
     for (std::size_t g = 0; g < votes.size() && g < tables.stress_grid.size(); ++g) {
         tables.stress_grid[g].votes = votes[g];
@@ -94,7 +90,7 @@ void execute(const char* routine, Enumeration enumeration, const std::string& ho
     tables.data_path = data_path;
     tables.result_path = result_path;
 
-    read_pref_file(home_directory, tables);
+    read_run_settings(home_directory, options, tables);
     console.line(" Input  : " + name_and_extension(data_path));
     console.line(" Output : " + name_and_extension(result_path));
     tables.function_label = read_array_file(home_directory, tables, console);
@@ -128,6 +124,12 @@ void execute(const char* routine, Enumeration enumeration, const std::string& ho
 }
 
 }  // namespace
+
+void read_run_settings(const std::string& home_directory, const RunOptions& options, EngineTables& tables) {
+    if (!options.grid_path || !options.misfit_threshold) read_pref_file(home_directory, tables);
+    if (options.grid_path) tables.cgp_file_path = *options.grid_path;
+    if (options.misfit_threshold) tables.misft_threshold = *options.misfit_threshold;
+}
 
 void QLN_execute(const std::string& home_directory, const std::string& data_path,
                  const std::string& result_path, int k, Console& console, const RunOptions& options) {

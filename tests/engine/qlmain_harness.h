@@ -11,8 +11,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -136,6 +140,43 @@ public:
         else if (status != -1 && WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
         r.out = read_whole_file(root_ / "io" / "stdout");
         r.err = read_whole_file(root_ / "io" / "stderr");
+        return r;
+    }
+
+    // Runs qlmain in the home directory with the given arguments, its standard
+    // output and error on a pseudo-terminal, as in a terminal window. The terminal
+    // passes the bytes unchanged (raw mode: no CR added before LF, no echo).
+    QlmainResult run_on_terminal(const std::vector<std::string>& args, int timeout_s = 60) const {
+        std::vector<std::string> words = {"timeout", std::to_string(timeout_s), QLMAIN_PATH};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int terminal = -1;
+        const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (pid < 0) throw std::runtime_error("forkpty failed");
+        if (pid == 0) {
+            termios mode{};
+            tcgetattr(STDOUT_FILENO, &mode);
+            cfmakeraw(&mode);
+            tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
+            if (chdir(home().c_str()) != 0) _exit(126);
+            execvp("timeout", argv.data());
+            _exit(127);
+        }
+        QlmainResult r;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n > 0) r.out.append(buffer, static_cast<std::size_t>(n));
+            else if (n < 0 && errno == EINTR) continue;
+            else break;  // EIO once qlmain has ended and closed the terminal
+        }
+        close(terminal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status)) r.exit_code = 128 + WTERMSIG(status);
         return r;
     }
 

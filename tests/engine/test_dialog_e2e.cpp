@@ -203,7 +203,11 @@ TEST(QlmainDialog, ClassAndKRePrompts) {
              Case{"0\n-1\n3\n2\n4\n", kClassPrompt + kClassError + kClassPrompt + kClassError + kClassPrompt +
                                           kClassError + kClassPrompt + focal},
          }) {
-        QlmainHome home;   // no pref.txt: the run stops at once after the dialog
+        // No pref.txt: the run stops at once after the dialog. The score table
+        // makes the folder the engine's home (without any of its files the
+        // engine would take the installed ones).
+        QlmainHome home;
+        home.write("qln_array.txt", "");
         home.write("d.fdt", "1 2 3 4 N\n");
         const QlmainResult r = home.run(std::string("d.fdt\nout.ql4\n") + c.answers);
         const std::string dialog = from_first(r.out, kClassPrompt);

@@ -286,6 +286,117 @@ TEST(Runs, FailureAfterTheDialogLeavesAnOldResultUntouched) {
                                                         "tiny.fdt"}));
 }
 
+// --grid, --threshold and --home stand for what pref.txt and the home folder
+// would give: a run with the options writes the result of a run whose pref.txt
+// says the same. The tiny grid in reverse order numbers its states 3, 2, 1; a
+// threshold of 100 admits the misfits of 90 degrees.
+constexpr const char* kReversedGrid =
+    "3\r\n"
+    "  0  0  90  0 0.5\r\n"
+    " 90  0   0 90 0.5\r\n"
+    "  0 90  90  0 0.0\r\n";
+
+std::string option_test_data() { return std::string(kA1) + kE1 + kB1 + kB2 + kC1 + kC2 + kE2 + kB3 + kA2 + kA3; }
+
+std::vector<std::string> fault_run(const QlmainHome& home, const std::string& result,
+                                   std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--data", "tiny.fdt", "--result", result, "--class", "1", "-k", "3",
+                                     "--overwrite"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = home.run("", args);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    return without_time_lines(result_lines(home.read(result)));
+}
+
+TEST(RunSettings, GridAndThresholdOptionsGiveTheResultOfTheSamePrefTxt) {
+    QlmainHome home;
+    write_home(home, option_test_data());
+    home.write("reversed.cgp", kReversedGrid);
+    const auto plain = fault_run(home, "plain.ql4");
+    home.write("pref.txt", "reversed.cgp\r\n100\r\n");
+    const auto by_pref = fault_run(home, "by_pref.ql4");
+    ASSERT_NE(by_pref, plain);  // the settings matter to these data
+    EXPECT_THAT(by_pref, ::testing::Contains("reversed.cgp"));
+    EXPECT_THAT(by_pref, ::testing::Contains("misft_threshold     =          100"));
+
+    home.write("pref.txt", "tiny.cgp\r\n30\r\n");
+    EXPECT_EQ(fault_run(home, "by_options.ql4", {"--grid", "reversed.cgp", "--threshold", "100"}), by_pref);
+    // With both given, pref.txt is not needed at all.
+    std::filesystem::remove(home.path("pref.txt"));
+    EXPECT_EQ(fault_run(home, "without_pref.ql4", {"--grid", home.path("reversed.cgp").string(), "--threshold",
+                                                   "100"}),
+              by_pref);
+    // Each alone replaces its own line of pref.txt.
+    home.write("pref.txt", "reversed.cgp\r\n30\r\n");
+    const auto reversed_30 = fault_run(home, "reversed_30.ql4");
+    home.write("pref.txt", "tiny.cgp\r\n30\r\n");
+    EXPECT_EQ(fault_run(home, "grid_only.ql4", {"--grid", "reversed.cgp"}), reversed_30);
+    home.write("pref.txt", "tiny.cgp\r\n100\r\n");
+    const auto tiny_100 = fault_run(home, "tiny_100.ql4");
+    home.write("pref.txt", "tiny.cgp\r\n30\r\n");
+    EXPECT_EQ(fault_run(home, "threshold_only.ql4", {"--threshold", "100"}), tiny_100);
+}
+
+TEST(RunSettings, HomeOptionReadsTheEngineFilesThereAndPathsFromTheCurrentFolder) {
+    QlmainHome home;
+    write_home(home, option_test_data());
+    home.write("pref.txt", "reversed.cgp\r\n100\r\n");
+    home.write("reversed.cgp", kReversedGrid);
+    const auto at_home = fault_run(home, "at_home.ql4");
+
+    // A folder with the data only; the engine's files stay in the home.
+    const auto work = home.write("work/tiny.fdt", option_test_data()).parent_path();
+    for (const std::string& given : {home.home().string(), std::string(".."), home.home().string() + "/"}) {
+        SCOPED_TRACE(given);
+        const auto r = home.run_in(work, "", {"--home", given, "--data", "tiny.fdt", "--result", "r.ql4",
+                                              "--class", "1", "-k", "3", "--overwrite"});
+        ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+        EXPECT_THAT(r.out, Not(HasSubstr("the engine's files are read from")));
+        auto lines = without_time_lines(result_lines(test::read_whole_file(work / "r.ql4")));
+        auto expected = at_home;
+        // The data path is the one in the current folder.
+        for (std::string& l : expected)
+            if (l.rfind("Data = ", 0) == 0) l = "Data = " + (work / "tiny.fdt").string();
+        EXPECT_EQ(lines, expected);
+    }
+    // A home without the engine's files is reported as pref.txt would be.
+    const auto r = home.run_in(work, "", {"--home", "nowhere", "--data", "tiny.fdt", "--result", "r2.ql4",
+                                          "--class", "1", "-k", "3"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_THAT(r.out, HasSubstr("   File 'pref.txt' not found\n   " + (work / "nowhere").string() + "/pref.txt: "));
+    EXPECT_FALSE(std::filesystem::exists(work / "r2.ql4"));
+}
+
+TEST(RunSettings, WithoutEngineFilesHereTheProgramsFolderServes) {
+    // The build's runnable folder holds pref.txt, qln_array.txt and the grids
+    // beside qlmain, as an installed tree holds them in share/quillon.
+    QlmainHome home;
+    home.write("d.fdt", std::string(kA1) + kE1 + kB1 + kC1);
+    const auto r = home.run("", {"--data", "d.fdt", "--result", "d.ql4", "--class", "1", "-k", "3"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string folder = std::filesystem::path(QLMAIN_PATH).parent_path().string();
+    EXPECT_THAT(r.out, HasSubstr("\n   No pref.txt or qln_array.txt in the current folder: the engine's files are "
+                                 "read from " + folder + "\n"));
+    const auto lines = result_lines(home.read("d.ql4"));
+    EXPECT_THAT(lines, ::testing::Contains("Unif60000.cgp"));
+    // The interactive dialog says the same before its first question.
+    const auto dialog = home.run("d.fdt\nd2.ql4\n1\n3\n");
+    EXPECT_THAT(dialog.out, HasSubstr("read from " + folder + "\n\n  Open data file"));
+    EXPECT_TRUE(home.exists("d2.ql4"));
+}
+
+TEST(RunSettings, ThresholdOutsideZeroTo180IsRefused) {
+    QlmainHome home;
+    write_home(home, option_test_data());
+    for (const char* threshold : {"181", "-1", "ten"}) {
+        const auto r = home.run("", {"--data", "tiny.fdt", "--result", "t.ql4", "--class", "1", "-k", "3",
+                                     "--threshold", threshold});
+        EXPECT_NE(r.exit_code, 0) << threshold;
+        EXPECT_THAT(r.err, HasSubstr("--threshold")) << threshold;
+        EXPECT_FALSE(home.exists("t.ql4")) << threshold;
+    }
+}
+
 // The small example shipped with the tests: 16 normal faults made from the grid
 // state 2582 (sigma1 plunging 75 towards 060, sigma3 horizontal towards 150,
 // Phi 0.3) with a few degrees of noise, on a grid of 2760 states.
@@ -306,7 +417,7 @@ protected:
     QlmainHome home_;
 };
 
-TEST_F(SmallExample, KnownStateWinsAndProgressLinesOverprint) {
+TEST_F(SmallExample, KnownStateWinsAndProgressLinesOverprintOnATerminal) {
     struct Case { int k; const char* progress; int total; };
     const Case cases[] = {
         // C(16, 4) = 1820: one line, narrow total; C(16, 6) = 8008: eight lines, wide.
@@ -317,8 +428,8 @@ TEST_F(SmallExample, KnownStateWinsAndProgressLinesOverprint) {
         SCOPED_TRACE(c.k);
         const std::string result = "small" + std::to_string(c.k) + ".ql4";
         // One thread: the progress lines follow the exact every-1000th-leaf rule.
-        const auto r = home_.run("", {"--data", "small.fdt", "--result", result, "--class", "1", "-k",
-                                      std::to_string(c.k), "--threads", "1"});
+        const auto r = home_.run_on_terminal({"--data", "small.fdt", "--result", result, "--class", "1", "-k",
+                                              std::to_string(c.k), "--threads", "1"});
         ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
         EXPECT_THAT(r.out, HasSubstr(std::string("   *      Main Loop      *\n") + c.progress));
         EXPECT_THAT(r.out, HasSubstr("\n   * Writing Results                   *\n"));
@@ -338,6 +449,16 @@ TEST_F(SmallExample, KnownStateWinsAndProgressLinesOverprint) {
         EXPECT_GT(sum, c.total / 2);
         EXPECT_LE(sum, c.total);
     }
+}
+
+TEST_F(SmallExample, ProgressToAFileIsTheLastLineWhenTheRunIsShort) {
+    // C(16, 6) = 8008: eight progress updates within a fraction of a second. To a
+    // file they would overprint into one line; only the last is written, as a line.
+    const auto r = home_.run("", {"--data", "small.fdt", "--result", "small6.ql4", "--class", "1", "-k", "6",
+                                  "--threads", "1"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("   *      Main Loop      *\n      8000 /      8008\n   * Writing Results"));
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
 }
 
 }  // namespace

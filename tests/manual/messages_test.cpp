@@ -284,8 +284,13 @@ const std::vector<Rule>& rules() {
         {"viewer_invalid_format", {"viewer/model/result_model.cpp"}, "invalid = ", " ", 0},
         {"viewer_coordinates_failure", {"viewer/model/coordinates.cpp"}, "failure = ", " ", 0},
         {"viewer_export_usage", {"viewer/windows/run_gui.cpp"}, "usage(", "", 0},
+        // Why the data's identifiers file was set aside.
+        {"viewer_identifiers", {"viewer/model/data_identifiers.cpp"}, "unused(", "", 0},
+        {"viewer_identifiers_notice", {"viewer/model/data_identifiers.cpp"}, "notice = ", ".", 0},
+        {"identifiers_rows", {"common/identifiers_file.cpp"}, "error = ", " \t\n", 0},
+        {"identifiers_rows_appended", {"common/identifiers_file.cpp"}, "error += ", " \t\n", 0},
         // The tools' error texts.
-        {"tools_convert", {"tools/catalogue.cpp"}, "ConvertError(", "", 0},
+        {"tools_convert", {"tools/catalogue.cpp", "tools/ndk.cpp"}, "ConvertError(", "", 0},
         {"tools_convert_warnings", {"tools/catalogue.cpp"}, "warnings.push_back(", "", 0},
         {"tools_error_texts",
          {"tools/grid.cpp", "tools/synth.cpp", "tools/text_file.cpp", "tools/recovery.cpp"},

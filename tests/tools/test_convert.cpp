@@ -15,6 +15,7 @@
 #include "temp_path.h"
 #include "tools/catalogue.h"
 #include "tools/convert.h"
+#include "tools/ndk.h"
 
 namespace qt = quillon::tools;
 namespace qe = quillon::engine;
@@ -230,6 +231,14 @@ TEST(Convert, TablesOfEveryLayoutGiveTheSameMechanism) {
         {"--columns names a header the names alone would not", "a b c\n30 60 -45\n", qt::Convention::sdr,
          {"a", "b", "c"}},
         {"catalogue with both planes: plane 1 taken", "strike1,dip1,rake1,strike2,dip2,rake2\n30,60,-45,x,y,z\n", {}, {}},
+        {"np1_ header names", "event_id,NP1_Strike,NP1_Dip,NP1_Rake\nus1,30,60,-45\n", {}, {}},
+        {"Str1 Dip1 Rake1, blank separated", "Str1 Dip1 Rake1\n30 60 -45\n", {}, {}},
+        {"strike_1 dip_1 rake_1", "strike_1;dip_1;rake_1\n30;60;-45\n", {}, {}},
+        {"second plane where the first is empty", "np1_strike,np1_dip,np1_rake,np2_strike,np2_dip,np2_rake\n,,,30,60,-45\n",
+         {}, {}},
+        {"second plane where the first is empty, blanks in the fields",
+         "strike1,dip1,rake1,str2,dip2,rake2\n , , ,30,60,-45\n", {}, {}},
+        {"the second plane's columns alone", "STR2,DIP2,RAKE2\n30,60,-45\n", {}, {}},
         {"azimuth of 390", "strike,dip,rake\n390,60,-45\n", {}, {}},
         {"negative azimuth", "strike,dip,rake\n-330,60,-45\n", {}, {}},
     };
@@ -248,6 +257,167 @@ TEST(Convert, TablesOfEveryLayoutGiveTheSameMechanism) {
         ASSERT_EQ(cat.data.size(), 1u);
         EXPECT_LT(sdr_difference(cat.data[0].mechanism, expected), 1e-9) << sdr_text(cat.data[0].mechanism);
         EXPECT_EQ(qt::format_fault_slip(cat.data[0].fault), expected_line);
+    }
+}
+
+TEST(Convert, IdentifiersComeFromTheirColumn) {
+    struct Case {
+        const char* what;
+        const char* text;
+        std::string id_column;
+        std::vector<std::string> ids;  // empty: the table has no identifiers
+    } cases[] = {
+        {"event_id", "event_id,strike,dip,rake\nus7000a,30,60,-45\nus7000b,40,60,-45\n", "", {"us7000a", "us7000b"}},
+        {"EventID, any case", "EventID;Strike;Dip;Rake\nA;30;60;-45\n", "", {"A"}},
+        {"name, quoted with a comma", "name,strike,dip,rake\n\"Zone 1, north\",30,60,-45\n", "", {"Zone 1, north"}},
+        {"id", "strike dip rake id\n30 60 -45 x1\n", "", {"x1"}},
+        {"event", "event,strike,dip,rake\nE,30,60,-45\n", "", {"E"}},
+        {"an empty identifier", "id,strike,dip,rake\n,30,60,-45\nb,30,60,-45\n", "", {"", "b"}},
+        {"--id by header name", "code,strike,dip,rake\nc1,30,60,-45\n", "CODE", {"c1"}},
+        {"--id by number over the named column", "id,strike,dip,rake,label\nx,30,60,-45,L\n", "5", {"L"}},
+        {"none", "strike,dip,rake\n30,60,-45\n", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qt::ReadOptions options;
+        options.id_column = c.id_column;
+        const qt::Catalogue cat = read(c.text, options);
+        EXPECT_EQ(cat.identified, !c.ids.empty());
+        std::vector<std::string> ids;
+        if (cat.identified)
+            for (const auto& d : cat.data) ids.push_back(d.id);
+        EXPECT_EQ(ids, c.ids);
+        for (const auto& d : cat.data) EXPECT_LT(sdr_difference(d.mechanism, {30, 60, -45}), 20.0);
+    }
+    // --id naming a column that is not there.
+    qt::ReadOptions missing;
+    missing.id_column = "event";
+    try {
+        read("strike,dip,rake\n30,60,-45\n", missing);
+        ADD_FAILURE() << "accepted";
+    } catch (const qt::ConvertError& e) {
+        EXPECT_NE(std::string(e.what()).find("in.csv, line 1: the header has no column 'event'"), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(Convert, ASecondPlaneBesideTheFirstMustBeItsAuxiliary) {
+    // Plane 1 strike 200 dip 35 rake -120: its auxiliary plane is 55.18/60.22/-70.70,
+    // which a catalogue gives rounded to whole degrees.
+    const auto cat = read(
+        "np1_strike,np1_dip,np1_rake,np2_strike,np2_dip,np2_rake\n"
+        "200,35,-120,55,60,-71\n"     // rounded: within tolerance
+        "200,35,-120,55,70,-71\n"     // dip 10 degrees off
+        "200,35,-120,235,60,-71\n"    // strike of the other side
+        "200,35,-120,55,60,109\n"     // opposite sense of slip
+        "200,35,-120,,,\n");          // no second plane: nothing to check
+    EXPECT_EQ(cat.unpaired_plane_lines, (std::vector<int>{3, 4, 5}));
+    for (const auto& d : cat.data) EXPECT_LT(sdr_difference(d.mechanism, {200, 35, -120}), 1e-9);
+}
+
+TEST(Convert, IdentifiersNumberTheLinesOfTheDataFile) {
+    const auto cat = read("id,strike,dip,rake\na,30,60,-45\n,30,60,-45\nc,30,60,-45\n");
+    using Rows = std::vector<std::pair<int, std::string>>;
+    auto rows = [](const std::vector<quillon::LineIdentifier>& ids) {
+        Rows r;
+        for (const auto& i : ids) r.emplace_back(i.line, i.id);
+        return r;
+    };
+    EXPECT_EQ(rows(qt::data_line_identifiers(cat, false)), (Rows{{1, "a"}, {3, "c"}}));
+    EXPECT_EQ(rows(qt::data_line_identifiers(cat, true)), (Rows{{1, "a"}, {2, "a"}, {5, "c"}, {6, "c"}}));
+}
+
+// Published best double couples of GCMT events (strike, dip, rake of nodal
+// planes 1 and 2, whole degrees): the 2005 El Salvador event the format's
+// description uses as its example, the 2011 Tohoku-oki, 2004 Sumatra-Andaman and
+// 2010 Maule earthquakes.
+struct NdkEvent {
+    const char* name;
+    const char* region;
+    int planes[6];
+};
+const NdkEvent kNdkEvents[] = {
+    {"C200501010120A", "EL SALVADOR", {9, 29, 142, 133, 72, 66}},
+    {"C201103110546A", "NEAR EAST COAST OF HONSHU", {203, 10, 88, 25, 80, 90}},
+    {"C122604A", "OFF W COAST OF NORTHERN SUMATRA", {329, 8, 110, 129, 83, 87}},
+    {"C201002270634A", "NEAR COAST OF CENTRAL CHILE", {18, 18, 112, 174, 73, 83}},
+};
+
+// The five lines of an .ndk event in the catalogue's fixed columns; only the
+// name (line 2, columns 1-16) and the planes (line 5, columns 58-80) matter here.
+std::string ndk_event(const NdkEvent& e) {
+    char line[256];
+    std::string text;
+    std::snprintf(line, sizeof line, "PDE  2005/01/01 01:20:05.4  13.78  -88.78 193.1 5.0 0.0 %-24s\n", e.region);
+    text += line;
+    std::snprintf(line, sizeof line, "%-16s B:  4    4  40 S: 27   33  50 M:  0    0   0 CMT: 1 TRIHD:  0.6\n", e.name);
+    text += line;
+    text += "CENTROID:     -0.3 0.9  13.76 0.06  -89.08 0.09 162.8 12.5 FREE S-20050322125201\n";
+    text += "23  0.838 0.201 -0.005 0.231 -0.833 0.270  1.050 0.121 -0.369 0.161  0.044 0.240\n";
+    const int* p = e.planes;
+    std::snprintf(line, sizeof line, "V10%8.3f%3d%4d%8.3f%3d%4d%8.3f%3d%4d%8.3f%4d%3d%5d%4d%3d%5d\n", 1.581, 56, 12,
+                  -0.537, 23, 140, -1.044, 24, 241, 1.312, p[0], p[1], p[2], p[3], p[4], p[5]);
+    text += line;
+    return text;
+}
+
+TEST(Convert, NdkEventsGiveTheirFirstPlaneNamedByTheEvent) {
+    std::string text;
+    for (const NdkEvent& e : kNdkEvents) text += ndk_event(e);
+    ASSERT_EQ(ndk_event(kNdkEvents[0]).substr(ndk_event(kNdkEvents[0]).rfind("V10")),
+              "V10   1.581 56  12  -0.537 23 140  -1.044 24 241   1.312   9 29  142 133 72   66\n");
+    EXPECT_TRUE(qt::looks_like_ndk(text));
+    EXPECT_FALSE(qt::looks_like_ndk("strike,dip,rake\n10,20,30\n1,2,3\n"));
+    const qt::Catalogue cat = qt::read_ndk("events.ndk", text);
+    ASSERT_EQ(cat.data.size(), std::size(kNdkEvents));
+    EXPECT_TRUE(cat.identified);
+    EXPECT_TRUE(cat.unpaired_plane_lines.empty()) << qt::line_list(cat.unpaired_plane_lines);
+    for (std::size_t i = 0; i < cat.data.size(); ++i) {
+        const NdkEvent& e = kNdkEvents[i];
+        SCOPED_TRACE(e.name);
+        const qt::Datum& d = cat.data[i];
+        EXPECT_EQ(d.id, e.name);
+        EXPECT_EQ(d.line, static_cast<int>(5 * i + 5));
+        const qt::Mechanism first{double(e.planes[0]), double(e.planes[1]), double(e.planes[2])};
+        const qt::Mechanism second{double(e.planes[3]), double(e.planes[4]), double(e.planes[5])};
+        EXPECT_LT(sdr_difference(d.mechanism, first), 1e-9);
+        // The .fmd's second line, the auxiliary plane, is the catalogue's second
+        // plane up to its rounding to whole degrees.
+        EXPECT_LT(mechanism_angle(qt::auxiliary_plane(d.mechanism), second), 1.5);
+    }
+}
+
+TEST(Convert, MalformedNdkEventsAreReportedByLine) {
+    const std::string good = ndk_event(kNdkEvents[0]);
+    const std::size_t planes = good.rfind("V10");
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"a truncated last event", good + good.substr(0, good.find("CENTROID")),
+         "events.ndk, line 6: the last event has 2 lines; an .ndk event has 5"},
+        {"a line missing inside an event", good.substr(good.find('\n') + 1) + good,
+         "events.ndk, line 3: not the third line of an .ndk event (it begins with CENTROID:)"},
+        {"five numbers for the planes", good.substr(0, planes) + "V10   1.581 56  12  -0.537 23 140  -1.044 24 241   1.312   9 29  142 133 72\n",
+         "events.ndk, line 5: columns 58 to 80 hold 5 numbers"},
+        {"a dip above 90", good.substr(0, planes) + "V10   1.581 56  12  -0.537 23 140  -1.044 24 241   1.312   9 95  142 133 72   66\n",
+         "events.ndk, line 5, nodal plane 1 (dip): dip 95 is outside 0 to 90"},
+        {"a rake that is no number", good.substr(0, planes) + "V10   1.581 56  12  -0.537 23 140  -1.044 24 241   1.312   9 29  142 133 72   6x\n",
+         "events.ndk, line 5, nodal plane 2 (rake): '6x' is not a number"},
+        {"no event name", "\n" + std::string(good.substr(0, good.find('\n') + 1)) + "                 B:  4" +
+                              good.substr(good.find(" B:  4") + 6),
+         "events.ndk, line 3: no event name in columns 1 to 16"},
+        {"nothing", "\n\n", "events.ndk: no events"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            qt::read_ndk("events.ndk", c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const qt::ConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -121,8 +121,8 @@ TEST(ConvertCli, HelpListsEveryOption) {
     Dir dir("convert-help");
     const auto r = dir.qlconvert("--help");
     EXPECT_EQ(r.status, 0);
-    for (const char* item : {"IN", "OUT", "--from", "sdr", "ddr", "native", "--columns", "--help", ".fdt", ".fmd",
-                             ".csv", "horizontal plane"})
+    for (const char* item : {"IN", "OUT", "--from", "sdr", "ddr", "native", "--columns", "--id", "--help",
+                             "--version", ".fdt", ".fmd", ".csv", ".ndk", "np1_strike", "ids.csv", "horizontal plane"})
         EXPECT_NE(r.out.find(item), std::string::npos) << item << "\n" << r.out;
 }
 
@@ -383,4 +383,88 @@ TEST(ConvertCli, DoubtfulDataAreConvertedWithAWarningNamingTheirLines) {
     EXPECT_EQ(fdt.status, 0);
     EXPECT_EQ(fdt.err, "");
     EXPECT_EQ(read_all(dir / "field.fdt"), "90.00 60.00 90.00 60.00 N\r\n90.00 60.00 90.00 55.00 N\r\n");
+}
+
+namespace {
+
+// Two GCMT events in the catalogue's fixed columns (name on line 2, columns
+// 1-16; strike, dip and rake of both nodal planes on line 5, columns 58-80),
+// with their published best double couples.
+const char* const kTwoEvents =
+    "PDE  2005/01/01 01:20:05.4  13.78  -88.78 193.1 5.0 0.0 EL SALVADOR             \n"
+    "C200501010120A   B:  4    4  40 S: 27   33  50 M:  0    0   0 CMT: 1 TRIHD:  0.6\n"
+    "CENTROID:     -0.3 0.9  13.76 0.06  -89.08 0.09 162.8 12.5 FREE S-20050322125201\n"
+    "23  0.838 0.201 -0.005 0.231 -0.833 0.270  1.050 0.121 -0.369 0.161  0.044 0.240\n"
+    "V10   1.581 56  12  -0.537 23 140  -1.044 24 241   1.312   9 29  142 133 72   66\n"
+    "PDE  2011/03/11 05:46:23.0  38.32  142.37  24.4 0.0 9.1 NEAR EAST COAST OF HONSHU\n"
+    "C201103110546A   B: 88  170  50 S: 79  125  50 M:115  190 200 CMT: 1 TRIHD: 70.0\n"
+    "CENTROID:     70.0 0.1  37.52 0.01  143.05 0.01  20.0  0.0 FIX  O-20110318034707\n"
+    "29  1.730 0.006 -1.740 2.120 4.550 -0.657  0.018 0.004 -0.003 0.005  0.012 0.004\n"
+    "V10   5.312 55 295   0.062  2 202  -5.374 35 110   5.343 203 10   88  25 80   90\n";
+
+}  // namespace
+
+TEST(ConvertCli, NdkEventsGoToFmdWithTheirNamesBeside) {
+    Dir dir("convert-ndk");
+    dir.write("gcmt.ndk", kTwoEvents);
+    const auto r = dir.qlconvert("gcmt.ndk events.fmd");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "events.fmd: 4 data lines; identifiers in events.fmd.ids.csv\n");
+    EXPECT_EQ(read_all(dir / "events.fmd.ids.csv"),
+              "line,id\r\n1,C200501010120A\r\n2,C200501010120A\r\n3,C201103110546A\r\n4,C201103110546A\r\n");
+    EXPECT_EQ(engine_data(dir / "events.fmd").size(), 4u);
+    // Back to a table: plane 1 as published, plane 2 the published one up to rounding.
+    ASSERT_EQ(dir.qlconvert("events.fmd back.csv").status, 0);
+    const auto rows = csv_rows(read_all(dir / "back.csv"));
+    const double published[2][6] = {{9, 29, 142, 133, 72, 66}, {203, 10, 88, 25, 80, 90}};
+    ASSERT_EQ(rows.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const double* p = published[i];
+        EXPECT_LT(sdr_difference(rows[i][0], rows[i][1], rows[i][2], p[0], p[1], p[2]), 0.01) << i;
+        EXPECT_LT(sdr_difference(rows[i][3], rows[i][4], rows[i][5], p[3], p[4], p[5]), 1.0) << i;
+    }
+    // Any name: an .ndk file is told by its CENTROID lines; its layout takes no column options.
+    dir.write("gcmt.txt", kTwoEvents);
+    EXPECT_EQ(dir.qlconvert("gcmt.txt events.fdt").status, 0);
+    EXPECT_EQ(read_all(dir / "events.fdt.ids.csv"), "line,id\r\n1,C200501010120A\r\n2,C201103110546A\r\n");
+    const auto options = dir.qlconvert("gcmt.ndk other.fmd --from sdr");
+    EXPECT_EQ(options.status, 1);
+    EXPECT_NE(options.err.find("gcmt.ndk: an .ndk file has its own layout"), std::string::npos) << options.err;
+}
+
+TEST(ConvertCli, TheIdentifiersFileFollowsItsDataFile) {
+    Dir dir("convert-ids");
+    fs::copy_file(fs::path(QUILLON_FIXTURES_DIR) / "tools" / "catalogue.csv", dir / "catalogue.csv");
+    ASSERT_EQ(dir.qlconvert("catalogue.csv events.fdt").status, 0);
+    std::string expected = "line,id\r\n";
+    for (int i = 1; i <= 9; ++i) expected += std::to_string(i) + ",ev0" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(read_all(dir / "events.fdt.ids.csv"), expected);
+    // A table gets the identifiers as its first column.
+    ASSERT_EQ(dir.qlconvert("catalogue.csv table.csv").status, 0);
+    const std::string table = read_all(dir / "table.csv");
+    EXPECT_EQ(table.substr(0, table.find("\r\n", table.find("\r\n") + 2)), "id,strike,dip,rake\r\nev01,200.00,35.00,-120.00");
+
+    // A failed conversion leaves the data file and its identifiers as they were.
+    dir.write("bad.csv", "id,strike,dip,rake\nz1,10,50,10\nz2,10,50,x\n");
+    EXPECT_EQ(dir.qlconvert("bad.csv events.fdt").status, 1);
+    EXPECT_EQ(read_all(dir / "events.fdt.ids.csv"), expected);
+
+    // New data without identifiers: the old identifiers would name the new lines, so they go.
+    dir.write("plain.csv", "strike,dip,rake\n10,50,10\n");
+    const auto plain = dir.qlconvert("plain.csv events.fdt");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "qlconvert: warning: events.fdt.ids.csv: removed; it held the identifiers of an earlier "
+                         "events.fdt\n");
+    EXPECT_FALSE(fs::exists(dir / "events.fdt.ids.csv"));
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"bad.csv", "catalogue.csv", "events.fdt", "plain.csv", "table.csv"}));
+
+    // --id by name picks another column; a missing one is an error that writes nothing.
+    ASSERT_EQ(dir.qlconvert("catalogue.csv regions.fdt --id region").status, 0);
+    EXPECT_EQ(read_all(dir / "regions.fdt.ids.csv").substr(0, 32), "line,id\r\n1,\"Zone 1, synthetic\"\r\n");
+    const auto missing = dir.qlconvert("catalogue.csv none.fdt --id station");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("catalogue.csv, line 1: the header has no column 'station'"), std::string::npos)
+        << missing.err;
+    EXPECT_FALSE(fs::exists(dir / "none.fdt"));
 }

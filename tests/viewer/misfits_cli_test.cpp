@@ -133,6 +133,141 @@ TEST(Qlv4Misfits, AgreeWithTheSenseOfSlipWorkedOutHere) {
     EXPECT_NE(err.find("is the input file"), std::string::npos) << err;
 }
 
+// The fields of a CSV line without quoted fields.
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    if (!line.empty() && line.back() == ',') fields.push_back("");
+    return fields;
+}
+
+std::vector<std::string> CsvLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// Writes a result of `data` whose data file is `dataPath` (its extension gives the class).
+std::string WriteResult(const TempDir& dir, const std::vector<Datum>& data, const std::string& dataPath) {
+    std::ostringstream r;
+    r << " " << data.size() << "\r\n";
+    for (const Datum& d : data) r << d.dipDir << " " << d.dip << " " << d.trend << " " << d.plunge << " " << d.sense << "\r\n";
+    r << "  3\r\n  1\r\nsmall.cgp\r\n 2 5\r\nData = " << dataPath << "\r\n";
+    return dir.Write("r.ql4", r.str());
+}
+
+TEST(Qlv4Misfits, CsvTableForScriptsNamesTheDataByTheirLines) {
+    const std::vector<Datum> data = {
+        {40, 60, 40, 60, "N"}, {300, 80, 30, 5, "D"}, {210, 70, 120, 0, "N"}, {135, 35, 200, 20, "D"}};
+    TempDir dir;
+    const std::string result = WriteResult(dir, data, dir.Path("faults.fdt"));
+    std::string out, err;
+    ASSERT_EQ(RunQlv4("--misfits " + result + " --stress '30 20 120 0 0.4' --csv " + dir.Path("m.csv") + " --home " +
+                          kFixtures,
+                      out, err),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(CsvLines(out).size(), data.size());  // the listing is printed as without --csv
+    const std::string csv = TempDir::Read(dir.Path("m.csv"));
+    EXPECT_EQ(csv.find('\r'), std::string::npos);  // LF line ends
+    const auto lines = CsvLines(csv);
+    ASSERT_EQ(lines.size(), data.size() + 1);
+    EXPECT_EQ(lines[0], "datum,dip_direction,dip,slip_trend,slip_plunge,sense,misfit,normal_stress,shear_stress");
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        SCOPED_TRACE(lines[i + 1]);
+        const auto f = Fields(lines[i + 1]);
+        ASSERT_EQ(f.size(), 9u);
+        const Expected e = Work(data[i], line(30, 20), line(120, 0), 0.4);
+        EXPECT_EQ(f[0], std::to_string(i + 1));
+        EXPECT_NEAR(std::stod(f[1]), data[i].dipDir, 0.05);
+        EXPECT_NEAR(std::stod(f[4]), data[i].plunge, 0.05);
+        EXPECT_EQ(f[5], data[i].sense);
+        if (e.zeroShear) EXPECT_EQ(f[6], "");
+        else EXPECT_NEAR(std::stod(f[6]), e.misfit, 0.1);
+        EXPECT_NEAR(std::stod(f[7]), e.normal, 0.001);
+        EXPECT_NEAR(std::stod(f[8]), e.shear, 0.001);
+    }
+    // Never over the result, nor the listing and the table into one file.
+    EXPECT_EQ(RunQlv4("--misfits " + result + " --stress '30 20 120 0 0.4' --csv " + result + " --home " + kFixtures,
+                      out, err),
+              1);
+    EXPECT_NE(err.find("is the input file"), std::string::npos) << err;
+    EXPECT_EQ(RunQlv4("--misfits " + result + " --stress '30 20 120 0 0.4' " + dir.Path("x.txt") + " --csv " +
+                          dir.Path("x.txt") + " --home " + kFixtures,
+                      out, err),
+              1);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("x.txt")));
+}
+
+TEST(Qlv4Misfits, CsvTableOfFocalMechanismsNamesThemAndTheBetterPlane) {
+    // Three mechanisms of two nodal-plane lines each; the third's first plane
+    // carries no shear stress (its normal is sigma1), which counts as 90 degrees.
+    const std::vector<Datum> data = {{90, 60, 90, 60, "N"},    {270, 30, 270, 30, "N"},
+                                     {300, 80, 30, 5, "D"},    {120, 10, 30, 85, "S"},
+                                     {210, 70, 120, 0, "N"},   {135, 35, 200, 20, "D"}};
+    TempDir dir;
+    const std::string result = WriteResult(dir, data, dir.Path("events.fmd"));
+    dir.Write("events.fmd.ids.csv", "line,id\r\n1,ev01\r\n2,ev01\r\n5,\"Zone 3, north\"\r\n6,\"Zone 3, north\"\r\n");
+    std::string out, err;
+    ASSERT_EQ(RunQlv4("--misfits " + result + " --stress '30 20 120 0 0.4' --csv " + dir.Path("m.csv") + " --home " +
+                          kFixtures,
+                      out, err),
+              0)
+        << err;
+    const auto lines = CsvLines(TempDir::Read(dir.Path("m.csv")));
+    ASSERT_EQ(lines.size(), data.size() + 1);
+    EXPECT_EQ(lines[0],
+              "datum,plane,dip_direction,dip,slip_trend,slip_plunge,sense,misfit,normal_stress,shear_stress,fits_better");
+    auto worked = [&](std::size_t i) {
+        const Expected e = Work(data[i], line(30, 20), line(120, 0), 0.4);
+        return e.zeroShear ? 90.0 : e.misfit;
+    };
+    const std::vector<std::string> names = {"ev01", "ev01", "3", "4", "\"Zone 3", "\"Zone 3"};
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        SCOPED_TRACE(lines[i + 1]);
+        const auto f = Fields(lines[i + 1]);
+        ASSERT_EQ(f.size(), i >= 4 ? 12u : 11u);  // the quoted name holds a comma
+        EXPECT_EQ(f[0], names[i]);
+        const std::size_t shift = i >= 4 ? 1 : 0;
+        EXPECT_EQ(f[1 + shift], i % 2 == 0 ? "a" : "b");
+        const std::size_t other = i % 2 == 0 ? i + 1 : i - 1;
+        ASSERT_GT(std::fabs(worked(i) - worked(other)), 1.0);  // no tie in these data
+        EXPECT_EQ(f[10 + shift], worked(i) < worked(other) ? "1" : "0");
+    }
+    EXPECT_EQ(lines[5].substr(0, 17), "\"Zone 3, north\",a");
+    EXPECT_NE(lines[5].find(",,"), std::string::npos);  // its misfit is empty: no shear stress
+}
+
+TEST(Qlv4Misfits, CatalogueIdentifiersReachTheCsvThroughTheEngine) {
+    // qlconvert keeps the catalogue's event ids beside the .fmd, qlmain inverts it,
+    // and the viewer's table names every nodal plane by its event.
+    TempDir dir;
+    const std::string bin = std::filesystem::path(QLMAIN_PATH).parent_path().string();
+    const std::string catalogue = std::string(QUILLON_FIXTURES_DIR) + "/tools/catalogue.csv";
+    ASSERT_EQ(std::system(("cd " + dir.Dir() + " && " + QLCONVERT_PATH + " " + catalogue +
+                           " events.fmd >/dev/null 2>&1 && " + QLMAIN_PATH + " --home " + bin +
+                           " --data events.fmd --result events.ql4 --class 2 -k 4 >/dev/null")
+                              .c_str()),
+              0);
+    std::string out, err;
+    ASSERT_EQ(RunQlv4("--misfits " + dir.Path("events.ql4") + " --stress '70 60 182 12 0.3' --csv " +
+                          dir.Path("m.csv") + " --home " + bin,
+                      out, err),
+              0)
+        << err;
+    const auto lines = CsvLines(TempDir::Read(dir.Path("m.csv")));
+    ASSERT_EQ(lines.size(), 19u);
+    for (int m = 1; m <= 9; ++m)
+        for (int plane = 0; plane < 2; ++plane) {
+            const auto f = Fields(lines[std::size_t(2 * m - 1 + plane)]);
+            EXPECT_EQ(f[0], "ev0" + std::to_string(m));
+            EXPECT_EQ(f[1], plane == 0 ? "a" : "b");
+        }
+}
+
 TEST(Qlv4Misfits, RefusedStatesAndPictures) {
     const std::string result = kFixtures + "small.ql4";
     const struct {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.h"
 #include "viewer/cli/misfits_command.h"
 #include "viewer/cli/solutions_command.h"
 #include "viewer/model/coordinates.h"
@@ -114,6 +115,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
     CLI::App app{"qlv4: the Quillon result viewer. Without these options it opens its windows "
                  "(qlv4 [RESULT] opens RESULT)."};
     app.name("qlv4");
+    app.set_version_flag("--version", quillon::version_line("qlv4"));
     app.footer(
         "Pictures without a display:\n"
         "  qlv4 --export RESULT OUT [--ef N] [--df N] [--sr LO HI] [--head-only] [--small-head] "
@@ -124,8 +126,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
         "      .svg .pdf: vectors; anything else an enhanced metafile); qlv4 --export --help "
         "for details\n"
         "Checking a stress against the data:\n"
-        "  qlv4 --misfits RESULT --stress \"AZ1 PL1 AZ3 PL3 PHI\" [OUT] [--home DIR]\n"
-        "      one line per datum: label, plane, slip, sense, misfit (or ZSS), normal and shear stress\n"
+        "  qlv4 --misfits RESULT --stress \"AZ1 PL1 AZ3 PL3 PHI\" [OUT] [--csv CSV] [--home DIR]\n"
+        "      one line per datum: label, plane, slip, sense, misfit (or ZSS), normal and shear stress;\n"
+        "      --csv also writes them as a table for scripts, each datum named by its identifier\n"
         "  qlv4 --export-data RESULT OUT [--stress \"...\"] [--tld] [--equal-area] [--home DIR]\n"
         "      the data stereonet (great circles with slip symbols, or --tld the tangent-lineation\n"
         "      diagram), with the stress and the misfit colours when --stress is given\n"
@@ -164,7 +167,9 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
                       ->expected(2)
                       ->check(CLI::Range(0, 10))
                       ->type_name("LO HI");
-    app.add_option("--home", home, "Directory holding the CGP grids (default: the program's directory)")
+    app.add_option("--home", home,
+                   "Directory holding the CGP grids (default: the program's directory, then the installed "
+                   "data folder)")
         ->type_name("DIR");
     average->excludes(theta)->excludes(coordinates);
     theta->excludes(coordinates)->excludes(efOpt)->excludes(srOpt)->excludes(kindOpt);

@@ -1,7 +1,8 @@
-// qlv4 --misfits RESULT --stress "AZ1 PL1 AZ3 PL3 PHI" [OUT] [--home DIR]
+// qlv4 --misfits RESULT --stress "AZ1 PL1 AZ3 PL3 PHI" [OUT] [--csv CSV] [--home DIR]
 // The misfit of every datum of a result under a stress state, one line per
 // datum (label, plane, slip, sense, misfit or ZSS, normal and shear stress),
-// printed or written to OUT (CR LF line ends, whole or not at all).
+// printed or written to OUT (CR LF line ends, whole or not at all), and with
+// --csv also as a CSV table for scripts (LF line ends).
 #pragma once
 
 #include <array>
@@ -27,7 +28,8 @@ std::optional<StressState> parseStressState(const std::string& text, std::string
 
 // Loads the result at `path` (grids from `homeDir`) into `model` and `data` as
 // the windows list it: senses reduced, every misfit 180 until a designation.
+// `notice` (when given) receives why the data's identifiers file was not used.
 bool loadResultData(ResultModel& model, FaultDataSet& data, const std::string& path, const std::string& homeDir,
-                    std::string& error);
+                    std::string& error, std::string* notice = nullptr);
 
 }  // namespace quillon::viewer

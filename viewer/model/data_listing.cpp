@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/identifiers_file.h"
 #include "viewer/model/number_format.h"
 
 namespace quillon::viewer {
@@ -89,6 +90,36 @@ std::vector<std::string> misfitListing(const FaultDataSet& data, const std::vect
                         formatDecimals(d.slip.pl, 1, 5) + "  " + (d.sense.empty() ? "-" : d.sense) + "  " +
                         padLeft(misfitCellText(d.misfit, zss), 5) + "  " + formatDecimals(d.normalStress, 3, 6) +
                         " " + formatDecimals(d.shearStress, 3, 6));
+    }
+    return lines;
+}
+
+std::vector<std::string> misfitTable(const FaultDataSet& data, const std::vector<bool>& zeroShear) {
+    const bool focal = data.dataType == "s";
+    std::vector<std::string> lines = {
+        std::string(focal ? "datum,plane," : "datum,") +
+        "dip_direction,dip,slip_trend,slip_plunge,sense,misfit,normal_stress,shear_stress" +
+        (focal ? ",fits_better" : "")};
+    const int n = dataCount(data);
+    auto zss = [&](int i) { return size_t(i) < zeroShear.size() && zeroShear[size_t(i)]; };
+    // A plane without shear stress neither fits nor opposes: 90 degrees.
+    auto misfitOf = [&](int i) { return zss(i) ? double(kZeroShearMisfit) : double(data.records[size_t(i)].misfit); };
+    for (int i = 1; i <= n; ++i) {
+        const FaultDatum& d = data.records[size_t(i)];
+        std::string row = csv_field(data.datumName(i)) + ",";
+        if (focal) row += i % 2 == 1 ? "a," : "b,";
+        row += formatDecimals(d.plane.az, 1) + "," + formatDecimals(d.plane.pl, 1) + "," +
+               formatDecimals(d.slip.az, 1) + "," + formatDecimals(d.slip.pl, 1) + "," + csv_field(d.sense) + "," +
+               (zss(i) ? std::string() : formatDecimals(d.misfit, 1)) + "," + formatDecimals(d.normalStress, 3) +
+               "," + formatDecimals(d.shearStress, 3);
+        if (focal) {
+            // The mechanism's other plane; an odd last line stands alone and fits best.
+            const int other = i % 2 == 1 ? i + 1 : i - 1;
+            bool better = true;
+            if (other <= n) better = i % 2 == 1 ? misfitOf(i) <= misfitOf(other) : misfitOf(i) < misfitOf(other);
+            row += better ? ",1" : ",0";
+        }
+        lines.push_back(row);
     }
     return lines;
 }

@@ -44,4 +44,13 @@ std::vector<bool> designateStress(FaultDataSet& data, const StressState& stress)
 // slip (trend, plunge), sense, misfit or "ZSS", normal and shear stress.
 std::vector<std::string> misfitListing(const FaultDataSet& data, const std::vector<bool>& zeroShear);
 
+// The same as a table for scripts: the header line
+//   datum,dip_direction,dip,slip_trend,slip_plunge,sense,misfit,normal_stress,shear_stress
+// then one row per datum, named by FaultDataSet::datumName (identifier, else its
+// line). Focal mechanisms add the nodal plane (a, b) after the name and, last,
+// fits_better: 1 for the plane of its mechanism with the smaller misfit (the
+// first on a tie), 0 for the other. The misfit is empty for a plane without
+// shear stress (which counts as 90 degrees in the comparison).
+std::vector<std::string> misfitTable(const FaultDataSet& data, const std::vector<bool>& zeroShear);
+
 }  // namespace quillon::viewer

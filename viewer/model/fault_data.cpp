@@ -9,6 +9,11 @@ int misfitClass(float misfit, double eps) {
     return static_cast<int>(std::floor(double(misfit) + eps)) / 10;
 }
 
+std::string FaultDataSet::datumName(int i) const {
+    if (i >= 0 && static_cast<std::size_t>(i) < identifiers.size() && !identifiers[i].empty()) return identifiers[i];
+    return std::to_string(i);
+}
+
 void FaultDataSet::reallocate(std::int16_t n) {
     records.assign(static_cast<std::size_t>(n < 0 ? 0 : n) + 1, FaultDatum{});
 }

@@ -54,10 +54,18 @@ struct FaultDataSet {
     std::int16_t count = 0;
     std::vector<FaultDatum> records = std::vector<FaultDatum>(30);
     std::string dataType;  // "g" fault-slip data, "s" focal mechanisms
+    // identifiers[i]: the identifier of datum i from the data file's identifiers
+    // file (an event name, a catalogue id), empty when it has none; the vector is
+    // empty when the data have no identifiers file.
+    std::vector<std::string> identifiers;
     bool stressDesignated = false;
     std::array<ColorValue, 4> misfitColors = {rgbColor(208, 53, 53), rgbColor(158, 84, 177),
                                               rgbColor(123, 143, 200), rgbColor(220, 220, 220)};
 
+    // The name of datum i (1-based row) for tables and listings: its identifier,
+    // or, when it has none, its line in the data file ("12"). A focal
+    // mechanism's two nodal-plane rows carry the same identifier.
+    std::string datumName(int i) const;
     // records becomes n + 1 zero-initialised records (n < 0 is taken as 0).
     void reallocate(std::int16_t n);
     // reducedSense of every datum from the first character of its sense (N, R, and D / S by

@@ -9,8 +9,10 @@
 #include <optional>
 #include <sstream>
 
+#include "common/install_paths.h"
 #include "common/output_file.h"
 #include "viewer/geometry/rounding.h"
+#include "viewer/model/data_identifiers.h"
 #include "viewer/model/number_format.h"
 #include "viewer/model/text_reader.h"
 
@@ -35,7 +37,7 @@ bool pathExists(const std::string& path) {
 }
 
 LoadOutcome failure(std::string message, bool terminate = false) {
-    return LoadOutcome{false, std::move(message), terminate};
+    return LoadOutcome{false, std::move(message), terminate, {}};
 }
 
 std::string where(const std::string& path, std::size_t line) {
@@ -204,8 +206,16 @@ std::string fileNamePart(const std::string& path) {
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
+std::string ResultModel::gridPath(const std::string& name) const {
+    const std::string inHome = homeDir + name;
+    if (pathExists(inHome)) return inHome;
+    const std::string installed = installed_data_folder();
+    if (!installed.empty() && pathExists(installed + name)) return installed + name;
+    return inHome;
+}
+
 LoadOutcome ResultModel::loadGridFile() {
-    GridRead g = readGrid(homeDir + gridFile, gridFile);
+    GridRead g = readGrid(gridPath(gridFile), gridFile);
     if (!g.outcome.ok) return g.outcome;
     gridPoints = std::move(g.points);
     gridCount = static_cast<std::uint32_t>(gridPoints.size());
@@ -278,7 +288,7 @@ LoadOutcome ResultModel::loadResultFile(const std::string& path, FaultDataSet& d
         }
     }
 
-    GridRead g = readGrid(homeDir + gpFile, gpFile);
+    GridRead g = readGrid(gridPath(gpFile), gpFile);
     if (!g.outcome.ok) return g.outcome;
 
     for (std::int32_t j = 0; j < *voted; ++j) {
@@ -302,6 +312,10 @@ LoadOutcome ResultModel::loadResultFile(const std::string& path, FaultDataSet& d
     else if (r.overlongLine() || r.readError())
         return failure("Undefined data type.\r\n" + endOfInput(r, path, dataLineNo, "the \"Data = \" line"));
     else return failure("Undefined data type.");
+    // The data file named on the "Data = " line: its identifiers file names the data.
+    std::string dataPath = dataLine;
+    if (dataPath.rfind("Data = ", 0) == 0) dataPath.erase(0, 7);
+    DataIdentifiers identifiers = readDataIdentifiers(trimmed(dataPath), path, *n);
 
     // Ascending votes; states with equal votes stay in grid point order.
     std::stable_sort(g.points.begin(), g.points.end(),
@@ -315,13 +329,16 @@ LoadOutcome ResultModel::loadResultFile(const std::string& path, FaultDataSet& d
     data.count = static_cast<std::int16_t>(*n);
     data.records = std::move(fd);
     data.dataType = dataType;
+    data.identifiers = std::move(identifiers.byRow);
     data.stressDesignated = false;
-    return LoadOutcome{true, {}, false};
+    return LoadOutcome{true, {}, false, std::move(identifiers.notice)};
 }
 
 std::optional<std::string> ResultModel::inputSameAs(const std::string& output,
                                                     const std::vector<std::string>& otherInputs) const {
-    std::vector<std::string> inputs = {resultPath, homeDir + gridFile};
+    std::vector<std::string> inputs;
+    if (!resultPath.empty()) inputs.push_back(resultPath);
+    inputs.push_back(gridPath(gridFile));
     inputs.insert(inputs.end(), otherInputs.begin(), otherInputs.end());
     return common::input_named_by(output, inputs);
 }

@@ -44,6 +44,9 @@ struct LoadOutcome {
     std::string message;
     // The grid file's count line was unreadable: the program ends after the message.
     bool terminate = false;
+    // After a load that succeeded: why the data's identifiers file was not used
+    // (see data_identifiers.h), for the caller to show; empty otherwise.
+    std::string notice;
 };
 
 // The file name part of a path: the text after the last "\" or "/".
@@ -61,10 +64,14 @@ public:
     bool showGridFileName = false;
     StressState designatedStress = undefinedStressState();
 
-    // Reads homeDir + gridFile into gridPoints and gridCount (every votes 0).
+    // The path of the grid file `name`: in homeDir, or, when homeDir lacks it, in
+    // the installed data folder that holds it; homeDir + name when neither does.
+    std::string gridPath(const std::string& name) const;
+    // Reads the grid file gridFile (see gridPath) into gridPoints and gridCount (every votes 0).
     LoadOutcome loadGridFile();
     // Reads the result at `path` (full path) with its grid; fills `data` (count, records with
-    // plane, slip and sense of each datum, dataType; stressDesignated false).  On
+    // plane, slip and sense of each datum, dataType, the identifiers of the data
+    // when their data file has an identifiers file; stressDesignated false).  On
     // success gridPoints is sorted by ascending votes (equal votes in grid point order)
     // and resultPath is `path`; the caller adds the path to the recent files.
     LoadOutcome loadResultFile(const std::string& path, FaultDataSet& data);

@@ -502,6 +502,7 @@ void FaultDataWindow::exportMisfits() {
 
 void FaultDataWindow::releaseData() {
     dataSet.records.clear();
+    dataSet.identifiers.clear();
     dataSet.count = 0;
     modelPlanes_.clear();
 }

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/install_paths.h"
 #include "viewer/model/coordinates.h"
 #include "viewer/platform/emf_writer.h"
 #include "viewer/platform/user_port.h"
@@ -555,7 +556,11 @@ void MainWindow::bringMohrWindowForward() {
 }
 
 void MainWindow::openManual(bool japanese) {
-    const QString path = homeDir + (japanese ? "man_j.pdf" : "man_e.pdf");
+    const QString name = japanese ? "man_j.pdf" : "man_e.pdf";
+    QString path = homeDir + name;
+    // An installed viewer finds the manuals in the installed documentation folder.
+    const QString installed = QString::fromStdString(installed_doc_folder());
+    if (!QFileInfo::exists(path) && !installed.isEmpty() && QFileInfo::exists(installed + name)) path = installed + name;
     if (port_.openDocument(path)) return;
     // The file is there, but no program took it (none is installed for PDF files).
     if (QFileInfo(path).isFile())

@@ -65,6 +65,8 @@ bool MainWindow::loadResultFile(const QString& path) {
     }
     setWindowTitle(QString::fromStdString(model.caption()));
     updateRecentFilesMenu(path);
+    // The result is loaded; only the names of its data fall back to their lines.
+    if (!outcome.notice.empty()) port_.message(this, QString::fromStdString(outcome.notice));
     return true;
 }
 
