@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <chrono>
 
 #include "analysis_inversion.h"
@@ -497,6 +499,76 @@ TEST(Qlv4Solutions, SeveralResultsMakeOneCsv) {
     std::string first = std::string("result,") + kSolutionsCsvHeader + "\r\n";
     for (const StressSolution& s : expected[0].solutions) first += results[0] + "," + solutionCsvRow(s) + "\r\n";
     EXPECT_EQ(testing::TempDir::Read(csv), first);
+}
+
+// The table by datum: one row per mechanism named by its identifier from the data's
+// identifiers file (quoted when it holds a comma), the solution that explains it or
+// "none", the plane it chose (a: the first line, b: the second) and its misfit.
+TEST(Qlv4Solutions, AssignmentsNameEachDatumItsSolutionAndPlane) {
+    InversionHome home(2000);
+    tools::SynthOptions synth;
+    synth.states = {{{300, 12}, {120, 78}, 0.5}};
+    synth.per_state = 12;
+    synth.noise_deg = 5;
+    synth.seed = 8;
+    synth.focal = true;
+    std::vector<tools::FaultSlip> data = tools::synthesize(synth);
+    const std::vector<tools::FaultSlip> noise = testing::randomData(3, 77, true);
+    data.insert(data.end(), noise.begin(), noise.end());
+    std::string ids = "line,id\r\n";
+    for (std::size_t line = 1; line <= data.size(); ++line) {
+        const std::size_t m = (line + 1) / 2;
+        ids += std::to_string(line) + "," + (m == 2 ? std::string("\"Zone 3, north\"") : "ev" + std::to_string(m)) +
+               "\r\n";
+    }
+    std::ofstream(home.Dir() + "named.fmd.ids.csv", std::ios::binary) << ids;
+    ResultModel model;
+    FaultDataSet set;
+    std::string why;
+    ASSERT_TRUE(home.invert("named.fmd", data, 2, 4, model, set, why)) << why;
+    ASSERT_EQ(set.datumName(3), "Zone 3, north");
+    const SolutionsOutcome o = solve(model, set, 100, 2);
+    ASSERT_TRUE(o.ok);
+
+    testing::TempDir io;
+    std::string out, err;
+    const std::string csv = io.Path("assignments.csv");
+    ASSERT_EQ(runQlv4({"--solutions", model.resultPath, "--home", home.Dir(), "--assignments", csv, "--resamples",
+                       "100", "--seed", "2"},
+                      io, out, err),
+              0)
+        << err;
+    const std::string text = testing::TempDir::Read(csv);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 1 + o.assignments.size());
+    EXPECT_EQ(lines[0], kAssignmentsCsvHeader);
+    int none = 0;
+    for (std::size_t i = 0; i < o.assignments.size(); ++i) {
+        const DatumAssignment& a = o.assignments[i];
+        const std::size_t m = (a.firstLine + 1) / 2;
+        const std::string name = m == 2 ? "\"Zone 3, north\"" : "ev" + std::to_string(m);
+        char misfit[32];
+        std::snprintf(misfit, sizeof misfit, "%.2f", a.misfitDeg);
+        EXPECT_EQ(lines[1 + i], name + "," + (a.solution ? std::to_string(a.solution) : "none") + "," +
+                                    (a.chosenLine == a.firstLine ? "a" : "b") + "," + misfit);
+        none += a.solution == 0;
+    }
+    EXPECT_GE(none, 1);  // random mechanisms among them
+    EXPECT_LT(none, 8);
+    // Never over an input, nor both tables into one file.
+    EXPECT_EQ(runQlv4({"--solutions", model.resultPath, "--home", home.Dir(), "--assignments", model.resultPath,
+                       "--resamples", "0"},
+                      io, out, err),
+              1);
+    EXPECT_NE(err.find("is the input file"), std::string::npos) << err;
+    EXPECT_EQ(runQlv4({"--solutions", model.resultPath, "--home", home.Dir(), "--assignments", csv, "--csv", csv,
+                       "--resamples", "0"},
+                      io, out, err),
+              1);
+    EXPECT_NE(err.find("cannot both be written"), std::string::npos) << err;
 }
 
 // Off a terminal the progress of a long run is a few lines on the error stream: one

@@ -120,6 +120,8 @@ std::optional<RunRecord> readRunRecord(const std::string& resultPath, std::strin
 inline constexpr const char* kSolutionsCsvHeader =
     "cluster,votes_percent,s1_az,s1_pl,s1_err,s3_az,s3_pl,s3_err,phi,phi_lo,phi_hi,shmax,shmax_err,n_data,"
     "mean_misfit,n_exclusive,unresolved";
+// The header of the table by datum (qlv4 --solutions --assignments), fixed for scripts.
+inline constexpr const char* kAssignmentsCsvHeader = "datum,solution,plane,misfit";
 // One CSV row of a solution (no line end).
 std::string solutionCsvRow(const StressSolution& s);
 // The columns of the table, shared by the printed table and the window: title, width in

@@ -135,7 +135,7 @@ int runCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
         "  qlv4 --export-mohr RESULT OUT --stress \"...\" [--home DIR]\n"
         "      the Mohr diagram of the data under the stress; pictures by OUT's extension as --export\n"
         "Stress solutions:\n"
-        "  qlv4 --solutions RESULT... [--csv OUT] [--home DIR] [--resamples N] [--seed S]\n"
+        "  qlv4 --solutions RESULT... [--csv OUT] [--assignments OUT] [--home DIR] [--resamples N] [--seed S]\n"
         "      the stresses the data hold, ranked by the data each explains alone, each estimated\n"
         "      off the grid with 95 % bootstrap limits (directions the data leave free reported\n"
         "      unresolved); qlv4 --solutions --help for details");

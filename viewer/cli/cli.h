@@ -5,7 +5,7 @@
 //   qlv4 --theta "AZ1 PL1 AZ3 PL3 PHI" "AZ1 PL1 AZ3 PL3 PHI"
 //   qlv4 --coordinates RESULT OUT --kind 0|1 [--ef N] [--sr LO HI] [--home DIR]
 //   qlv4 --misfits RESULT --stress "AZ1 PL1 AZ3 PL3 PHI" [OUT] [--csv CSV] [--home DIR]
-//   qlv4 --solutions RESULT... [--csv OUT] [--home DIR] [--resamples N] [--seed S]
+//   qlv4 --solutions RESULT... [--csv OUT] [--assignments OUT] [--home DIR] [--resamples N] [--seed S]
 //
 // The picture modes (--export, --export-data, --export-mohr) need the drawing
 // layers and live with the windows; their usage is in this help's footer too.

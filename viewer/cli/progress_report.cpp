@@ -5,9 +5,8 @@
 namespace quillon::viewer {
 namespace {
 
-// Shown after this long, and off a terminal a line at most this often.
+// Shown after this long.
 constexpr auto kFirstShown = std::chrono::seconds(1);
-constexpr auto kLineInterval = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -15,8 +14,7 @@ ProgressReport::ProgressReport(std::string what, std::FILE* stream)
     : what_(std::move(what)),
       stream_(stream),
       terminal_(stream && ::isatty(::fileno(stream)) == 1),
-      start_(std::chrono::steady_clock::now()),
-      lastLine_(start_) {}
+      start_(std::chrono::steady_clock::now()) {}
 
 ProgressReport::~ProgressReport() { finish(); }
 
@@ -48,11 +46,11 @@ void ProgressReport::show(const std::string& text, bool last) {
         shown_ = true;
         return;
     }
-    if (!last && shown_ && now - lastLine_ < kLineInterval) return;
+    const bool due = pacer_.due(now);  // the first line starts the pacer's clock
+    if (!last && shown_ && !due) return;
     const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start_).count());
     std::fprintf(stream_, "%s, %ld s\n", text.c_str(), seconds);
     std::fflush(stream_);
-    lastLine_ = now;
     shown_ = true;
 }
 

@@ -1,11 +1,14 @@
 // Progress of a long command-line computation on the error stream, shown only once it
 // has run for a second: on a terminal a bar redrawn in place, otherwise (a file or a
-// pipe) a line every few seconds, so that a log holds a few readable lines.
+// pipe) a line as often as the engine's progress (ProgressPacer) and the last one, so
+// that a log holds a few readable lines.
 #pragma once
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+
+#include "common/progress_pacer.h"
 
 namespace quillon::viewer {
 
@@ -31,7 +34,7 @@ private:
     std::FILE* stream_;
     bool terminal_;
     std::chrono::steady_clock::time_point start_;
-    std::chrono::steady_clock::time_point lastLine_;
+    ProgressPacer pacer_;  // off a terminal: a line at most every five seconds
     bool shown_ = false;
     std::size_t width_ = 0;
 };

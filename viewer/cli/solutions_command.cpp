@@ -1,9 +1,11 @@
 #include "viewer/cli/solutions_command.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
+#include "common/identifiers_file.h"
 #include "viewer/cli/cli.h"
 #include "viewer/cli/mode_arguments.h"
 #include "viewer/cli/progress_report.h"
@@ -26,19 +28,13 @@ void writeLines(std::ostream& os, const std::string& text) {
     os << s << '\n';
 }
 
-// A CSV field: quoted (with quotes doubled) when it holds a comma, a quote or a line end.
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-// The CSV, whole or not at all (a pipe or device in place).  Lines end with CR LF, as
-// every text file of the system.
-bool writeCsv(const std::string& path, const std::vector<std::string>& rows, std::string& error) {
+// A CSV, whole or not at all (a pipe or device in place).  The solutions table ends its
+// lines with CR LF, as every text file of the system; the tables by datum for scripts
+// with LF alone, as qlv4 --misfits --csv.
+bool writeCsv(const std::string& path, const std::vector<std::string>& rows, std::string& error,
+              const char* lineEnd = "\r\n") {
     std::string text;
-    for (const std::string& row : rows) text += row + "\r\n";
+    for (const std::string& row : rows) text += row + lineEnd;
     common::OutputFile out;
     if (out.open(path, kOutputTag) && out.write(text) && out.commit()) return true;
     switch (out.failed_stage()) {
@@ -47,6 +43,17 @@ bool writeCsv(const std::string& path, const std::vector<std::string>& rows, std
         default: error = path + ": cannot be written (" + out.error() + ")."; break;
     }
     return false;
+}
+
+// One row of the assignments: the datum's name, the solution that explains it (or
+// "none"), for a focal mechanism the plane chosen (a: its first line, b: its second),
+// and its misfit in degrees (90 on a plane without shear, as the solutions count it).
+std::string assignmentCsvRow(const DatumAssignment& a, const FaultDataSet& data) {
+    char misfit[32];
+    std::snprintf(misfit, sizeof misfit, "%.2f", a.misfitDeg);
+    const std::string plane = a.planeCount > 1 ? (a.chosenLine == a.firstLine ? "a" : "b") : "";
+    return csv_field(data.datumName(a.firstLine)) + "," + (a.solution > 0 ? std::to_string(a.solution) : "none") +
+           "," + plane + "," + misfit;
 }
 
 }  // namespace
@@ -75,13 +82,18 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
                  "states received votes. With several results the CSV has a first column, result."};
     app.name("qlv4");
     std::vector<std::string> resultPaths;
-    std::string csvPath, home;
+    std::string csvPath, assignmentsPath, home;
     SolutionOptions options;
     app.add_option("--solutions", resultPaths, "Result file(s) (.ql4)")
         ->required()
         ->expected(1, -1)
         ->type_name("RESULT...");
     app.add_option("--csv", csvPath, "Also write the table(s) as CSV to OUT")->type_name("OUT");
+    app.add_option("--assignments", assignmentsPath,
+                   "Also write a CSV with one row per datum to OUT: its identifier (or data line), the solution "
+                   "that explains it (or none), the plane it chose for a focal mechanism (a: the first line, b: "
+                   "the second) and its misfit under that solution")
+        ->type_name("OUT");
     app.add_option("--home", home, "Directory holding the CGP grids (default: the program's directory)")
         ->type_name("DIR");
     app.add_option("--resamples", options.resamples,
@@ -104,9 +116,16 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
     // "--solutions --help" asks for this help, not for a result named "--help".
     if (const auto status = parseModeArguments(app, argc, argv, out, err)) return *status;
 
-    // With several results the CSV names each row's result in a first column.
+    if (!csvPath.empty() && !assignmentsPath.empty() && csvPath == assignmentsPath) {
+        err << "The solutions and the assignments cannot both be written to " << csvPath
+            << "; nothing was written.\n";
+        return 1;
+    }
+    // With several results the CSVs name each row's result in a first column.
     const bool several = resultPaths.size() > 1;
-    std::vector<std::string> rows{several ? std::string("result,") + kSolutionsCsvHeader : kSolutionsCsvHeader};
+    const std::string resultColumn = several ? "result," : "";
+    std::vector<std::string> rows{resultColumn + kSolutionsCsvHeader};
+    std::vector<std::string> assignmentRows{resultColumn + kAssignmentsCsvHeader};
     bool failed = false;
     for (std::size_t r = 0; r < resultPaths.size(); ++r) {
         const std::string& resultPath = resultPaths[r];
@@ -121,6 +140,7 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
             failed = true;
             continue;
         }
+        if (!loaded.notice.empty()) writeLines(err, loaded.notice);
         std::string error;
         const auto run = readRunRecord(model.resultPath, error);
         if (!run) {
@@ -128,10 +148,11 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
             failed = true;
             continue;
         }
-        // Refused before the computation: the CSV would replace a result or its grid.
-        if (!csvPath.empty()) {
-            if (const auto input = model.inputSameAs(csvPath)) {
-                err << "The output file " << csvPath << " is the input file " << *input << "; nothing was written.\n";
+        // Refused before the computation: a CSV would replace a result or its grid.
+        for (const std::string& output : {csvPath, assignmentsPath}) {
+            if (output.empty()) continue;
+            if (const auto input = model.inputSameAs(output)) {
+                err << "The output file " << output << " is the input file " << *input << "; nothing was written.\n";
                 return 1;
             }
         }
@@ -155,15 +176,22 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
             failed = true;
             continue;
         }
-        for (const StressSolution& s : outcome.solutions)
-            rows.push_back((several ? csvField(resultPath) + "," : std::string()) + solutionCsvRow(s));
+        const std::string resultField = several ? csv_field(resultPath) + "," : std::string();
+        for (const StressSolution& s : outcome.solutions) rows.push_back(resultField + solutionCsvRow(s));
+        for (const DatumAssignment& a : outcome.assignments)
+            assignmentRows.push_back(resultField + assignmentCsvRow(a, data));
         if (r > 0) out << '\n';
         for (const std::string& line : solutionsPreamble(outcome, fileNamePart(model.resultPath), options))
             out << line << '\n';
         for (const std::string& line : solutionsTable(outcome.solutions)) out << line << '\n';
     }
     std::string error;
-    if (!csvPath.empty() && !(failed && !several) && !writeCsv(csvPath, rows, error)) {
+    const bool write = !(failed && !several);
+    if (write && !csvPath.empty() && !writeCsv(csvPath, rows, error)) {
+        err << error << '\n';
+        return 1;
+    }
+    if (write && !assignmentsPath.empty() && !writeCsv(assignmentsPath, assignmentRows, error, "\n")) {
         err << error << '\n';
         return 1;
     }

@@ -1,4 +1,4 @@
-// qlv4 --solutions RESULT... [--csv OUT] [--home DIR] [--resamples N] [--seed S]
+// qlv4 --solutions RESULT... [--csv OUT] [--assignments OUT] [--home DIR] [--resamples N] [--seed S]
 // The stress solutions of a result as a table, and optionally as CSV; progress on the
 // error stream when the work takes longer than a second.
 #pragma once
