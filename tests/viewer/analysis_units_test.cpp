@@ -365,6 +365,16 @@ TEST(Bootstrap, LimitsAreNinetyFivePercentPoints) {
     // Both axes are horizontal, so SHmax (along sigma1) stays resolved.
     EXPECT_FALSE(phi.shmaxUnresolved);
 
+    // Bias-corrected by the data's own ratio: at the median of the resamples nothing
+    // moves; at 0.3, with 59.5 of the 200 below it, z0 = -0.531 moves the points to the
+    // 0.13 % and 81.5 % ranks, the 1st and the 164th smallest.
+    const Uncertainty median = limitsOfResamples(ratios, estimate, 0.5025);
+    EXPECT_NEAR(median.phiLow, 0.025, 1e-4);
+    EXPECT_NEAR(median.phiHigh, 0.975, 1e-4);
+    const Uncertainty corrected = limitsOfResamples(ratios, estimate, 0.3);
+    EXPECT_NEAR(corrected.phiLow, 0.005, 1e-4);
+    EXPECT_NEAR(corrected.phiHigh, 0.820, 1e-4);
+
     // No resamples: zero widths, Phi's own value, nothing unresolved.
     const Uncertainty none = limitsOfResamples({}, estimate);
     EXPECT_EQ(none.resamples, 0);

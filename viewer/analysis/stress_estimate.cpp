@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace quillon::viewer {
 
@@ -50,7 +49,7 @@ bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& 
     // lies near the resample's own optimum.
     const Vector5 from = out.refined;
     const ResampleEstimator refine = [&](const std::vector<int>& resample) {
-        return refineStress(data, resample, from, thresholdDeg, std::getenv("QL_STEP") ? std::atof(std::getenv("QL_STEP")) : 0.02).x;
+        return refineStress(data, resample, from, thresholdDeg, 0.02).x;
     };
     if (!resampledEstimates(pool, refine, resamples, seed, out.resampled, progress)) return false;
     out.x = out.resampled.empty() ? out.refined : tensorMean(out.resampled);

@@ -146,9 +146,9 @@ std::vector<std::vector<int>> shareOut(const std::vector<SlipDatum>& items, doub
 }
 
 // The sharing of the data; stresses closer than the least separation become one; then
-// the test that each stress explains data of its own:
-// without it (the others shared out again and refined), fewer data would be explained by
-// `minOwn` or more.  The stress that fails it by the most goes, and the test is repeated.
+// the test that each stress explains data of its own: without it (the others shared out
+// again and refined), fewer data would be explained by `minOwn` or more.  The stress
+// that fails it by the most goes, and the test is repeated.
 std::vector<std::vector<int>> settleSharing(const std::vector<SlipDatum>& items, double thresholdDeg, int minOwn,
                                             double minSeparationDeg, std::vector<Vector5>& stresses,
                                             const std::vector<int>& first, const std::function<bool()>& keepGoing) {
@@ -161,8 +161,9 @@ std::vector<std::vector<int>> settleSharing(const std::vector<SlipDatum>& items,
         for (std::size_t i = 0; i < stresses.size() && !merged; ++i)
             for (std::size_t j = i + 1; j < stresses.size() && !merged; ++j) {
                 if (dot5(stresses[i], stresses[j]) <= cosSeparate) continue;
-                const std::size_t weaker =
-                    explainedData(items, stresses[i], thresholdDeg).size() < explainedData(items, stresses[j], thresholdDeg).size() ? i : j;
+                const std::size_t explainedI = explainedData(items, stresses[i], thresholdDeg).size();
+                const std::size_t explainedJ = explainedData(items, stresses[j], thresholdDeg).size();
+                const std::size_t weaker = explainedI < explainedJ ? i : j;
                 stresses.erase(stresses.begin() + static_cast<std::ptrdiff_t>(weaker));
                 pools = shareOut(items, thresholdDeg, stresses, bestFitting(items, stresses), keepGoing);
                 merged = true;
@@ -307,7 +308,7 @@ SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDat
         s.refined = stressStateOf(s.refinedPoint);
         s.shmax = shmaxAzimuth(s.refinedPoint);
         s.votePercent = 100.0 * double(s.votes) / double(clustering.totalVotes);
-        s.uncertainty = std::getenv("QL_BC") ? limitsOfResamples(estimate.resampled, estimate.x, principalStress(estimate.refined).phi) : limitsOfResamples(estimate.resampled, estimate.x);
+        s.uncertainty = limitsOfResamples(estimate.resampled, estimate.x, principalStress(estimate.refined).phi);
         s.fitted = poolFit(items, pools[k], estimate.x, thresholdDeg).count;
     }
 
