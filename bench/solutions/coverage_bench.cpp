@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         const bool in1 = u.sigma1Unresolved || axisAngle(p.sigma1, q.sigma1) <= u.sigma1HalfAngle;
         const bool in3 = u.sigma3Unresolved || axisAngle(p.sigma3, q.sigma3) <= u.sigma3HalfAngle;
         const bool inPhi = q.phi >= u.phiLow && q.phi <= u.phiHigh;
-        const bool inShmax = u.shmaxUnresolved || azimuthLineDifference(best->shmax, shmaxAzimuth(t)) <= u.shmaxHalfAngle;
+        const bool inShmax =
+            u.shmaxUnresolved || azimuthLineDifference(best->shmax, shmaxAzimuth(t)) <= u.shmaxHalfAngle;
         const bool inTensor = angleBetween5(best->refinedPoint, t) <= u.tensorHalfAngle;
         unresolved += u.sigma1Unresolved || u.sigma3Unresolved || u.shmaxUnresolved;
         ++done;

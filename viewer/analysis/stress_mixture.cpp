@@ -128,7 +128,8 @@ public:
         std::vector<double> out(n_);
         for (int i = 0; i < n_; ++i) {
             double L = m.outlierWeight * kUniformDensity;
-            for (std::size_t k = 0; k < m.stresses.size(); ++k) L += m.weights[k] * datumDensity(cosines[k], i, m.kappa, norm);
+            for (std::size_t k = 0; k < m.stresses.size(); ++k)
+                L += m.weights[k] * datumDensity(cosines[k], i, m.kappa, norm);
             out[i] = std::log(std::max(L, 1e-300));
         }
         return out;
@@ -344,7 +345,8 @@ StressMixture fitStressMixture(const std::vector<SlipDatum>& data, const std::ve
             // apart: a second stress is also sought afresh, from every pair of the seeds
             // and of the states that explain the most data on their own.
             if (best.stresses.size() == 1) {
-                const std::vector<double> uniform(static_cast<std::size_t>(fitter.dataCount()), std::log(kUniformDensity));
+                const std::vector<double> uniform(static_cast<std::size_t>(fitter.dataCount()),
+                                                  std::log(kUniformDensity));
                 std::vector<std::pair<double, std::size_t>> alone;
                 for (std::size_t c = 0; c < candidates.size(); ++c)
                     alone.push_back({fitter.gain(uniform, candidates[c], startKappa, scratch), c});
@@ -370,7 +372,8 @@ StressMixture fitStressMixture(const std::vector<SlipDatum>& data, const std::ve
             std::vector<Vector5> without = best.stresses;
             without.erase(without.begin() + static_cast<std::ptrdiff_t>(k));
             StressMixture m = fitter.fit(without, best.outlierWeight, best.kappa);
-            if ((holdsItsShare(m, minimum, cosSeparate) && m.bic < best.bic) || !holdsItsShare(best, minimum, cosSeparate)) {
+            const bool better = holdsItsShare(m, minimum, cosSeparate) && m.bic < best.bic;
+            if (better || !holdsItsShare(best, minimum, cosSeparate)) {
                 best = std::move(m);
                 changed = true;
                 k = static_cast<std::size_t>(-1);

@@ -25,10 +25,14 @@
 // a stress of its own; and one noisy population split in two fits its data a little
 // better, which the criterion rewards, but the two halves lie close together (16 to 35
 // degrees apart on the accuracy bench's sets of one stress), where a few tens of data
-// with a few degrees of noise cannot tell two stresses from one.  The search starts from the best single stress among the vote clusters'
-// means; a further stress is tried from each remaining cluster mean and from the voted
-// states that would explain best the data the present stresses explain worst; after each
-// step, each stress is tried without.
+// with a few degrees of noise cannot tell two stresses from one.
+//
+// Search.  It starts from the best single stress among the vote clusters' means; a
+// further stress is tried from each remaining cluster mean and from the voted states
+// that would explain best the data the present stresses explain worst, and a second
+// stress also afresh from every pair of those starts (the best single stress can be a
+// blend of two that no further stress pulls apart); after each step, each stress is
+// tried without.
 #pragma once
 
 #include <functional>

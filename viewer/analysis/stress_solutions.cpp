@@ -314,7 +314,8 @@ SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDat
 
     // Stage 5: the data each explains, and explains alone, and the ranking by them.
     std::vector<std::vector<int>> explainedAll(count);
-    for (std::size_t k = 0; k < count; ++k) explainedAll[k] = explainedData(items, solutions[k].refinedPoint, thresholdDeg);
+    for (std::size_t k = 0; k < count; ++k)
+        explainedAll[k] = explainedData(items, solutions[k].refinedPoint, thresholdDeg);
     for (std::size_t k = 0; k < count; ++k) {
         StressSolution& s = solutions[k];
         double misfitSum = 0.0;
@@ -394,7 +395,8 @@ std::optional<RunRecord> readRunRecord(const std::string& resultPath, std::strin
             haveThreshold = true;
         } else if (key == "k" && record.k == 0) {
             const long v = std::strtol(value.c_str(), &end, 10);
-            if (!value.empty() && end == value.c_str() + value.size() && v >= 1 && v <= 64) record.k = static_cast<int>(v);
+            if (!value.empty() && end == value.c_str() + value.size() && v >= 1 && v <= 64)
+                record.k = static_cast<int>(v);
         }
         return true;
     };
