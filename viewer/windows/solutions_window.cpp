@@ -61,6 +61,7 @@ void SolutionsWindow::setResult(const ResultModel& model, const FaultDataSet& da
     model_ = std::make_shared<const ResultModel>(model);
     data_ = std::make_shared<const FaultDataSet>(data);
     solutions_.clear();
+    outcome_ = SolutionsOutcome{};
     fillTable();
     progress_->setValue(0);
     computeButton_->setEnabled(true);
@@ -87,6 +88,7 @@ void SolutionsWindow::compute() {
         return;
     }
     solutions_.clear();
+    outcome_ = SolutionsOutcome{};
     fillTable();
     cancelRequested_ = std::make_shared<std::atomic<bool>>(false);
     computeButton_->setEnabled(false);
@@ -138,6 +140,7 @@ void SolutionsWindow::finish(const SolutionsOutcome& outcome) {
         return;
     }
     solutions_ = outcome.solutions;
+    outcome_ = outcome;
     QString text;
     for (const std::string& line : solutionsPreamble(outcome, fileNamePart(model_->resultPath), options_))
         if (!line.empty()) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(line);
