@@ -90,6 +90,13 @@ QByteArray renderFigure(const FigurePage& page, FigureFormat format, const QStri
 
 FigureWritten writeFigure(const QString& path, FigureFormat format, const FigurePage& page, const QString& title,
                           const QString& creator) {
+    const double scale = kFigurePngDpi / 72.0;
+    const double pixels = page.sizeInPoints().width() * scale * page.sizeInPoints().height() * scale;
+    if (format == FigureFormat::Png && pixels > kMaxFigurePngPixels)
+        return {false, "Cannot write the file " + path + "\r\nA PNG of this page at 300 dpi would hold " +
+                           QString::number(qRound(pixels / 1e6)) + " million pixels, more than the " +
+                           QString::number(qRound(kMaxFigurePngPixels / 1e6)) +
+                           " million a figure is given; choose a smaller page or write a .pdf or .svg figure."};
     const QByteArray bytes = renderFigure(page, format, title, creator);
     QString error = bytes.isEmpty() ? QString("the figure could not be rendered") : QString();
     if (error.isEmpty() && platform::writeFileAtomically(path, bytes, &error)) return {true, {}};

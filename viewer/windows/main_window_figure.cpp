@@ -52,9 +52,16 @@ void MainWindow::saveFigure(const FigureOptions& options) {
     // is written when they are there.
     if (!solutionsWindow_ || !solutionsWindow_->isComputing()) showStressSolutions();
     const QString chosen = *path;
+    const std::string result = model.resultPath;
     connect(
         solutionsWindow_, &SolutionsWindow::computationFinished, this,
-        [this, chosen, options](bool ok) {
+        [this, chosen, options, result](bool ok) {
+            if (model.resultPath != result) {
+                port_.message(this, "The figure " + chosen +
+                                        " was not written: another result was opened before the stress solutions "
+                                        "were computed.");
+                return;
+            }
             if (ok) {
                 writeFigureFile(chosen, options);
                 return;

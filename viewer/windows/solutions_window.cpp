@@ -58,6 +58,7 @@ void SolutionsWindow::stopWorker() {
 
 void SolutionsWindow::setResult(const ResultModel& model, const FaultDataSet& data) {
     stopWorker();
+    ++generation_;
     model_ = std::make_shared<const ResultModel>(model);
     data_ = std::make_shared<const FaultDataSet>(data);
     solutions_.clear();
@@ -103,7 +104,8 @@ void SolutionsWindow::compute() {
     auto cancelled = cancelRequested_;
     const SolutionOptions options = options_;
     const RunRecord record = *run;
-    worker_ = QThread::create([this, model, data, cancelled, options, record]() {
+    const int generation = ++generation_;
+    worker_ = QThread::create([this, model, data, cancelled, options, record, generation]() {
         const SolutionsOutcome outcome = computeStressSolutions(
             *model, *data, record, options, [this, cancelled](int done, int total) {
                 QMetaObject::invokeMethod(
@@ -115,7 +117,12 @@ void SolutionsWindow::compute() {
                     Qt::QueuedConnection);
                 return !cancelled->load();
             });
-        QMetaObject::invokeMethod(this, [this, outcome]() { finish(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome, generation]() {
+                if (generation == generation_) finish(outcome);
+            },
+            Qt::QueuedConnection);
     });
     worker_->start();
 }

@@ -72,6 +72,9 @@ private:
     SolutionsOutcome outcome_;
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancelRequested_;
+    // Counts the computations started and the results taken: a computation's outcome
+    // that arrives after another result was taken (its worker stopped) is dropped.
+    int generation_ = 0;
 };
 
 }  // namespace quillon::viewer

@@ -242,4 +242,25 @@ TEST_F(FigureWindow, SolutionsAreComputedFirstWhenTheFigureNeedsThem) {
     EXPECT_TRUE(QFile::exists(again));
 }
 
+TEST_F(FigureWindow, AnotherResultOpenedMeanwhileWritesNothing) {
+    const QString other = WriteRunResult(fx, "other.ql4", {{2, 4}, {3, 6}});
+    const QString out = fx.home + "late.svg";
+    fx.port.fileAnswers.push_back(out);
+    ExportWith([](FigureDialog&) {});
+    SolutionsWindow* solutions = fx.main->solutionsWindow();
+    ASSERT_NE(solutions, nullptr);
+    ASSERT_TRUE(solutions->isComputing());
+    // Another result, before the solutions of the first are there: the window computes
+    // the new result's solutions, and the figure asked for the first is not written.
+    QSignalSpy finished(solutions, &SolutionsWindow::computationFinished);
+    fx.port.fileAnswers.push_back(other);
+    fx.main->openResult();
+    if (solutions->isComputing()) ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(QFile::exists(out));
+    ASSERT_EQ(fx.port.messages.size(), 1) << fx.port.messages.join("|").toStdString();
+    EXPECT_EQ(fx.port.messages[0], "The figure " + out +
+                                       " was not written: another result was opened before the stress solutions "
+                                       "were computed.");
+}
+
 }  // namespace

@@ -428,6 +428,19 @@ TEST_F(FigureTest, PngIsThreeHundredDotsPerInch) {
     EXPECT_GT(dark, 500);
 }
 
+TEST_F(FigureTest, PngOfAHugePageIsRefused) {
+    QTemporaryDir dir;
+    options.page = FigurePageSize{1000, 1000, "1000 x 1000 mm"};
+    const FigurePage page(inputs, options);
+    ASSERT_TRUE(page.fits()) << page.problem();
+    const QString png = dir.filePath("huge.png");
+    const FigureWritten written = writeFigure(png, FigureFormat::Png, page, "t", "c");
+    EXPECT_FALSE(written.ok);
+    EXPECT_TRUE(written.message.contains("would hold 140 million pixels, more than the 60 million")) << written.message.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+    EXPECT_TRUE(writeFigure(dir.filePath("huge.pdf"), FigureFormat::Pdf, page, "t", "c").ok);
+}
+
 // ---------------------------------------------------------------- vote density
 
 // Votes made from one stress: each grid state of the supplied grid gets votes falling
