@@ -15,13 +15,7 @@ namespace quillon::viewer {
 
 namespace {
 
-QString number(double value, int decimals) { return QString::fromStdString(formatDecimals(value, decimals)); }
-
-int shownCount(const FaultDataSet& data) {
-    return std::max(0, std::min<int>(data.count, int(data.records.size()) - 1));
-}
-
-QString axisText(const Direction& d) { return number(d.az, 1) + "/" + number(d.pl, 1); }
+QString axisText(const Direction& d) { return figureNumber(d.az, 1) + "/" + figureNumber(d.pl, 1); }
 
 Direction sigma2Of(const StressState& s) {
     const Vector3 v = normalizeVector(crossProduct(directionToVector(s.axis[Sigma1]), directionToVector(s.axis[Sigma3])));
@@ -129,10 +123,6 @@ std::vector<FigureKey> dataKeys(const FigureOptions& o, const FigureScene& scene
     return keys;
 }
 
-double thresholdOf(const FigureInputs& in) {
-    return in.solutions ? in.solutions->thresholdDeg : in.run.misfitThreshold;
-}
-
 QStringList dataHeadingLines(const FigureInputs& in, const FigureScene& scene) {
     QStringList lines;
     if (!scene.stress) {
@@ -141,21 +131,21 @@ QStringList dataHeadingLines(const FigureInputs& in, const FigureScene& scene) {
     }
     const StressState& s = scene.stress->state;
     lines << QString::fromUtf8("σ₁ %1, σ₃ %2, Φ %3").arg(axisText(s.axis[Sigma1]), axisText(s.axis[Sigma3]),
-                                                           number(s.stressRatio, 2));
+                                                           figureNumber(s.stressRatio, 2));
     const QString what = scene.focal ? "mechanisms" : "data";
-    if (thresholdOf(in) > 0.0)
+    if (figureThreshold(in) > 0.0)
         lines << QString::fromUtf8("%1 of %2 %3 within the misfit threshold of %4°")
                      .arg(scene.explained)
-                     .arg(shownCount(scene.shownData))
-                     .arg(what, number(thresholdOf(in), 0));
+                     .arg(figureDataCount(scene.shownData))
+                     .arg(what, figureNumber(figureThreshold(in), 0));
     else
-        lines << QString("%1 %2; the result records no misfit threshold").arg(shownCount(scene.shownData)).arg(what);
+        lines << QString("%1 %2; the result records no misfit threshold").arg(figureDataCount(scene.shownData)).arg(what);
     return lines;
 }
 
 // The data in their misfit colours, worst first so that the data the stress explains lie on top.
 std::vector<int> drawingOrder(const FaultDataSet& data) {
-    std::vector<int> order(size_t(shownCount(data)));
+    std::vector<int> order(size_t(figureDataCount(data)));
     std::iota(order.begin(), order.end(), 1);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return data.records[size_t(a)].misfit > data.records[size_t(b)].misfit;
@@ -246,7 +236,7 @@ constexpr double kMohrTop = 10.0;
 QStringList mohrHeadingLines(const FigureScene& scene) {
     if (!scene.stress) return {"No stress: none was given and there are no stress solutions."};
     return {QString::fromUtf8("Φ = %1; normal and shear stress of the reduced stress, σ₃ = 0 and σ₁ = 1")
-                .arg(number(scene.stress->state.stressRatio, 2))};
+                .arg(figureNumber(scene.stress->state.stressRatio, 2))};
 }
 
 // Text with a subscript drawn after it, centred on `anchor` or rotated a quarter turn.
@@ -295,7 +285,7 @@ void drawMohrPanel(QPainter& p, const MohrGeometry& g, const QString& letter, co
     p.scale(g.scale / 920.0, g.scale / 920.0);
     p.translate(-40.0, -483.0);
     drawMohrCircles(p, &phi);
-    if (shownCount(scene.shownData) > 0) drawMohrData(p, scene.shownData);
+    if (figureDataCount(scene.shownData) > 0) drawMohrData(p, scene.shownData);
     p.restore();
 
     // Axes with ticks every 0.1 and numbers every 0.2 (normal) and 0.1 (shear stress).
@@ -311,10 +301,10 @@ void drawMohrPanel(QPainter& p, const MohrGeometry& g, const QString& letter, co
     for (int k = 0; k <= 5; ++k) p.drawLine(at(0, k / 10.0), at(0, k / 10.0) - QPointF(4.0, 0));
     p.restore();
     for (int k = 0; k <= 10; k += 2)
-        drawFigureText(p, k == 0 ? "0" : k == 10 ? "1" : number(k / 10.0, 1), at(k / 10.0, 0) + QPointF(0, 5.0),
+        drawFigureText(p, k == 0 ? "0" : k == 10 ? "1" : figureNumber(k / 10.0, 1), at(k / 10.0, 0) + QPointF(0, 5.0),
                        kFigureSmallPt, Qt::AlignHCenter | Qt::AlignTop);
     for (int k = 0; k <= 5; ++k)
-        drawFigureText(p, k == 0 ? "0" : number(k / 10.0, 1), at(0, k / 10.0) - QPointF(6.0, 0), kFigureSmallPt,
+        drawFigureText(p, k == 0 ? "0" : figureNumber(k / 10.0, 1), at(0, k / 10.0) - QPointF(6.0, 0), kFigureSmallPt,
                        Qt::AlignRight | Qt::AlignVCenter);
     drawSubscripted(p, QString::fromUtf8("Normal stress σ"), "n", at(0.5, 0) + QPointF(0, 5.0 + kFigureSmallPt * 1.4),
                     false);

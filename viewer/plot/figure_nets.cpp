@@ -24,17 +24,11 @@ const QColor kDensityColors[8] = {QColor(237, 248, 177), QColor(199, 233, 180), 
                                   QColor(65, 182, 196),  QColor(29, 145, 192),  QColor(34, 94, 168),
                                   QColor(37, 52, 148),   QColor(8, 29, 88)};
 
-QString number(double value, int decimals) { return QString::fromStdString(formatDecimals(value, decimals)); }
 
 QColor densityColor(std::size_t level, std::size_t levels) {
     // The levels spread over the whole scale, the lightest for the lowest.
     if (levels <= 1) return kDensityColors[3];
     return kDensityColors[(level * 7 + (levels - 1) / 2) / (levels - 1)];
-}
-
-const std::vector<StressSolution>& solutionsOf(const FigureInputs& in) {
-    static const std::vector<StressSolution> none;
-    return in.solutions ? in.solutions->solutions : none;
 }
 
 bool axisUnresolved(const StressSolution& s, int axis) {
@@ -140,7 +134,7 @@ FigureKey phiKey(const FigureInputs& in) {
     const QString title = QString::fromUtf8("Stress ratio Φ = (σ₂ − σ₃)/(σ₁ − σ₃)");
     const bool bounded = in.settings.srLo > 0 || in.settings.srUp < 10;
     const QString note = QString::fromUtf8("plotted: Φ classes %1 to %2")
-                             .arg(number(in.settings.srLo / 10.0, 1), number(in.settings.srUp / 10.0, 1));
+                             .arg(figureNumber(in.settings.srLo / 10.0, 1), figureNumber(in.settings.srUp / 10.0, 1));
     FigureKey key;
     key.size = QSizeF(std::max({figureTextWidth(title, kFigureSmallPt), 11 * box + 6.0,
                                 bounded ? figureTextWidth(note, kFigureSmallPt) : 0.0}),
@@ -159,7 +153,7 @@ FigureKey phiKey(const FigureInputs& in) {
         }
         p.restore();
         for (int k = 0; k <= 10; k += 2)
-            drawFigureText(p, k == 0 ? "0" : k == 10 ? "1" : number(k / 10.0, 1),
+            drawFigureText(p, k == 0 ? "0" : k == 10 ? "1" : figureNumber(k / 10.0, 1),
                            QPointF(at.x() + (k + 0.5) * box, y + boxHeight + 2.0), kFigureSmallPt,
                            Qt::AlignHCenter | Qt::AlignTop);
         if (bounded) drawFigureText(p, note, QPointF(at.x(), y + boxHeight + 2.0 + line), kFigureSmallPt,
@@ -206,9 +200,9 @@ FigureKey densityKey(const FigureScene& scene) {
     for (double level : levels) width += box + 3.0 + figureTextWidth(QString::fromUtf8("≥ %1").arg(level), kFigureSmallPt) + 8.0;
     const double halfWidth = std::acos(1.0 - std::log(2.0) / kDensityKappa) * kRadToDeg;
     const QString peak = QString::fromUtf8("peak %1 (σ₁), %2 (σ₃); kernel κ = %3, half-width %4°")
-                             .arg(number(scene.density[0].maximum, 1), number(scene.density[1].maximum, 1))
+                             .arg(figureNumber(scene.density[0].maximum, 1), figureNumber(scene.density[1].maximum, 1))
                              .arg(kDensityKappa, 0, 'f', 0)
-                             .arg(number(halfWidth, 1));
+                             .arg(figureNumber(halfWidth, 1));
     FigureKey key;
     key.size = QSizeF(std::max({figureTextWidth(title, kFigureSmallPt), width, figureTextWidth(peak, kFigureSmallPt)}),
                       3.0 * line + 2.0);
@@ -234,7 +228,7 @@ FigureKey densityKey(const FigureScene& scene) {
 
 FigureKey solutionsKey(const FigureInputs& in) {
     const double line = std::max(kFigureSmallPt * 1.3, 2.0 * kLabelRadius + 3.0);
-    const std::vector<StressSolution>& solutions = solutionsOf(in);
+    const std::vector<StressSolution>& solutions = figureSolutions(in);
     bool unresolved = false;
     for (const StressSolution& s : solutions) unresolved = unresolved || axisUnresolved(s, 0) || axisUnresolved(s, 1);
     const int resamples = solutions.empty() ? 0 : solutions.front().uncertainty.resamples;
@@ -281,15 +275,15 @@ std::vector<FigureKey> netsKeys(const FigureInputs& in, const FigureOptions& o, 
         keys.push_back(phiKey(in));
         if (in.style.drawTail) keys.push_back(tailKey(in, scale));
     }
-    if (!solutionsOf(in).empty()) keys.push_back(solutionsKey(in));
+    if (!figureSolutions(in).empty()) keys.push_back(solutionsKey(in));
     return keys;
 }
 
 QStringList headingLines(const FigureInputs& in, const FigureOptions& o, const FigureScene& scene) {
     const std::string k = in.run.k > 0 ? ", k = " + std::to_string(in.run.k) : std::string();
-    const double threshold = in.solutions ? in.solutions->thresholdDeg : in.run.misfitThreshold;
+    const double threshold = figureThreshold(in);
     QStringList lines;
-    const QString thresholdText = threshold > 0.0 ? QString::fromUtf8(", misfit threshold %1°").arg(number(threshold, 0))
+    const QString thresholdText = threshold > 0.0 ? QString::fromUtf8(", misfit threshold %1°").arg(figureNumber(threshold, 0))
                                                   : QString();
     lines << QString("%1 %2%3%4; %5 votes on %6 of %7 grid states")
                  .arg(scene.dataCount)
@@ -307,7 +301,7 @@ QStringList headingLines(const FigureInputs& in, const FigureOptions& o, const F
     } else {
         const double perSymbol = std::max(1.0, double(in.settings.ef) * double(in.model->voteSd));
         lines << QString::fromUtf8("Tadpoles: one per %1 votes (enhance factor %2, dispersion %3); %4 symbols")
-                     .arg(number(perSymbol, perSymbol < 10.0 ? 2 : 1))
+                     .arg(figureNumber(perSymbol, perSymbol < 10.0 ? 2 : 1))
                      .arg(in.settings.ef)
                      .arg(in.settings.df)
                      .arg(scene.selection.symbolCount);
@@ -403,7 +397,7 @@ void drawNetsPanel(QPainter& p, const NetsGeometry& g, const QString& letter, co
                        Qt::AlignLeft | Qt::AlignTop, true);
     }
     // The solutions: cones first, then the numbered markers on top.
-    const std::vector<StressSolution>& solutions = solutionsOf(in);
+    const std::vector<StressSolution>& solutions = figureSolutions(in);
     for (const StressSolution& s : solutions)
         for (int net = 0; net < 2; ++net)
             if (const double cone = coneHalfAngle(s, net); cone > 0.0)

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "viewer/model/data_listing.h"
+#include "viewer/model/number_format.h"
 #include "viewer/model/text_reader.h"
 #include "viewer/plot/figure_panels.h"
 
@@ -36,10 +37,6 @@ std::string millimetres(double mm) {
 
 ColorValue colorValueOf(const QColor& c) { return rgbColor(unsigned(c.red()), unsigned(c.green()), unsigned(c.blue())); }
 
-int dataCountOf(const FaultDataSet& data) {
-    return std::max(0, std::min<int>(data.count, int(data.records.size()) - 1));
-}
-
 // The data as the data and Mohr panels show them: under the stress, the misfits and
 // stresses computed; for focal mechanisms only the nodal plane of smaller misfit of
 // each, the plane the stress picks.
@@ -49,7 +46,7 @@ void prepareShownData(FigureScene& scene, const FigureInputs& in, double thresho
     for (int k = 0; k < 4; ++k) scene.shownData.misfitColors[size_t(k)] = colorValueOf(colors[size_t(k)]);
     if (!scene.stress) return;
     designateStress(scene.shownData, scene.stress->state);
-    const int n = dataCountOf(scene.shownData);
+    const int n = figureDataCount(scene.shownData);
     if (scene.focal) {
         FaultDataSet chosen = scene.shownData;
         const int mechanisms = n / 2;
@@ -62,14 +59,14 @@ void prepareShownData(FigureScene& scene, const FigureInputs& in, double thresho
         }
         scene.shownData = std::move(chosen);
     }
-    for (int i = 1; i <= dataCountOf(scene.shownData); ++i)
+    for (int i = 1; i <= figureDataCount(scene.shownData); ++i)
         if (scene.shownData.records[size_t(i)].misfit <= threshold) ++scene.explained;
 }
 
 FigureScene prepareScene(const FigureInputs& in, const FigureOptions& o) {
     FigureScene scene;
     scene.focal = in.data->dataType == "s";
-    const int n = dataCountOf(*in.data);
+    const int n = figureDataCount(*in.data);
     scene.dataCount = scene.focal ? n / 2 : n;
     for (const GridPoint& g : in.model->gridPoints) {
         scene.totalVotes += g.votes;
@@ -87,8 +84,7 @@ FigureScene prepareScene(const FigureInputs& in, const FigureOptions& o) {
         const StressSolution& first = in.solutions->solutions.front();
         scene.stress = FigureStress{first.refined, "solution " + std::to_string(first.rank)};
     }
-    const double threshold = in.solutions ? in.solutions->thresholdDeg : in.run.misfitThreshold;
-    prepareShownData(scene, in, threshold > 0.0 ? threshold : in.run.misfitThreshold);
+    prepareShownData(scene, in, figureThreshold(in));
     if (scene.stress && o.tangentLineation && o.panels.data) {
         scene.modelPlanes = modelPlaneGrid(o.projection, kDataNetSize);
         const StressState& s = scene.stress->state;
@@ -370,6 +366,21 @@ void FigurePage::draw(QPainter& p) const {
 }
 
 // ---------------------------------------------------------------- shared pieces
+
+const std::vector<StressSolution>& figureSolutions(const FigureInputs& in) {
+    static const std::vector<StressSolution> none;
+    return in.solutions ? in.solutions->solutions : none;
+}
+
+double figureThreshold(const FigureInputs& in) {
+    return in.solutions && in.solutions->thresholdDeg > 0.0 ? in.solutions->thresholdDeg : in.run.misfitThreshold;
+}
+
+int figureDataCount(const FaultDataSet& data) {
+    return std::max(0, std::min<int>(data.count, int(data.records.size()) - 1));
+}
+
+QString figureNumber(double value, int decimals) { return QString::fromStdString(formatDecimals(value, decimals)); }
 
 std::vector<QRectF> flowKeys(const std::vector<FigureKey>& keys, QPointF topLeft, double width, bool column,
                              QSizeF* extent) {

@@ -34,6 +34,16 @@ struct FigureScene {
     int votedStates = 0;
 };
 
+// Small helpers the panels share.
+// The solutions of the inputs (none when none were computed).
+const std::vector<StressSolution>& figureSolutions(const FigureInputs& in);
+// The misfit threshold of the run (0 when the result records none).
+double figureThreshold(const FigureInputs& in);
+// The data of a data set: its count, limited to the records it holds.
+int figureDataCount(const FaultDataSet& data);
+// `value` with `decimals` decimals and a point whatever the locale.
+QString figureNumber(double value, int decimals);
+
 // A key: its size in points and how to draw it with its top left corner at a point.
 struct FigureKey {
     QSizeF size;

@@ -14,17 +14,12 @@ namespace {
 constexpr double kCellPadding = 9.0;
 constexpr double kRowFactor = 1.5;   // row height over the font size
 
-const std::vector<StressSolution>& solutionsOf(const FigureInputs& in) {
-    static const std::vector<StressSolution> none;
-    return in.solutions ? in.solutions->solutions : none;
-}
-
 std::vector<double> columnWidths(const FigureInputs& in, double fontSize) {
     const std::vector<SolutionsColumn>& columns = solutionsColumns();
     std::vector<double> widths(columns.size(), 0.0);
     for (std::size_t k = 0; k < columns.size(); ++k)
         widths[k] = figureTextWidth(figureTypography(columns[k].title), fontSize, true);
-    for (const StressSolution& s : solutionsOf(in)) {
+    for (const StressSolution& s : figureSolutions(in)) {
         const std::vector<std::string> cells = solutionCells(s);
         for (std::size_t k = 0; k < cells.size() && k < widths.size(); ++k)
             widths[k] = std::max(widths[k], figureTextWidth(figureTypography(cells[k]), fontSize));
@@ -54,8 +49,8 @@ QStringList noteLines(const FigureInputs& in) {
 }
 
 QStringList captionLines(const FigureInputs& in, const FigureOptions& o, const FigureScene& scene) {
-    const double threshold = in.solutions ? in.solutions->thresholdDeg : in.run.misfitThreshold;
-    const int planes = std::max(0, std::min<int>(in.data->count, int(in.data->records.size()) - 1));
+    const double threshold = figureThreshold(in);
+    const int planes = figureDataCount(*in.data);
     QString data = QString("Data: %1, ").arg(QString::fromStdString(in.run.dataFile.empty() ? "(not named)" : in.run.dataFile));
     data += scene.focal ? QString("%1 focal mechanisms (%2 nodal planes; class 2)").arg(scene.dataCount).arg(planes)
                         : QString("%1 fault-slip data (class 1)").arg(scene.dataCount);
@@ -91,7 +86,7 @@ TableGeometry placeTablePanel(const QRectF& rect, const FigureInputs& in, const 
     g.columnWidths = columnWidths(in, g.fontSize);
     for (const QString& note : noteLines(in)) g.notes << wrapFigureText(note, kFigureSmallPt, rect.width());
     for (const QString& line : captionLines(in, o, scene)) g.caption << wrapFigureText(line, kFigureSmallPt, rect.width());
-    const int rows = solutionsOf(in).empty() ? 0 : int(solutionsOf(in).size()) + 1;
+    const int rows = figureSolutions(in).empty() ? 0 : int(figureSolutions(in).size()) + 1;
     g.height = panelHeadingHeight(0) + rows * g.fontSize * kRowFactor + 6.0 + g.notes.size() * lineHeight() + 6.0 +
                g.caption.size() * lineHeight();
     return g;
@@ -100,7 +95,7 @@ TableGeometry placeTablePanel(const QRectF& rect, const FigureInputs& in, const 
 void drawTablePanel(QPainter& p, const TableGeometry& g, const QString& letter, const FigureInputs& in,
                     const FigureScene&) {
     double y = g.rect.top() + drawPanelHeading(p, g.rect, letter, "Stress solutions of " + resultName(in), {});
-    const std::vector<StressSolution>& solutions = solutionsOf(in);
+    const std::vector<StressSolution>& solutions = figureSolutions(in);
     const std::vector<SolutionsColumn>& columns = solutionsColumns();
     const double rowHeight = g.fontSize * kRowFactor;
     const double width = sum(g.columnWidths);
