@@ -179,47 +179,76 @@ double placeRow(FigureGeometry& g, const std::vector<FigurePanel>& row, const QR
                                in, o, scene));
 }
 
-// Nets and data above, Mohr diagram and table below; the lower row as high as the
-// table's notes need, within limits.
-double twoRows(FigureGeometry& g, const PageFrame& f, const FigureInputs& in, const FigureOptions& o,
-               const FigureScene& scene) {
-    std::vector<FigurePanel> top, bottom;
-    for (const FigurePanel p : chosenPanels(o.panels))
-        (p == FigurePanel::Nets || p == FigurePanel::Data ? top : bottom).push_back(p);
+using Rows = std::vector<std::vector<FigurePanel>>;
+
+// Panels in rows from the top of the page.  A row with the table is as high as the
+// table's notes need (and, beside the Mohr diagram, at least 40 % of the page), within
+// a quarter and a half of the page; the other rows share the rest equally.  Returns the
+// worst fit.
+double placeRows(FigureGeometry& g, const Rows& rows, const PageFrame& f, const FigureInputs& in,
+                 const FigureOptions& o, const FigureScene& scene) {
     const QRectF& u = f.usable;
-    double bottomHeight = bottom.empty() ? 0.0 : u.height();
-    if (!top.empty() && !bottom.empty()) {
-        double wanted = o.panels.mohr ? 0.40 * u.height() : 0.0;
-        if (o.panels.table) {
-            const double tableWidth = o.panels.mohr ? std::clamp(tableColumnsWidth(in) + 4.0, 0.34 * (u.width() - f.gap),
-                                                                 0.66 * (u.width() - f.gap))
-                                                    : u.width();
-            wanted = std::max(wanted, placeTablePanel(QRectF(0, 0, tableWidth, 1e6), in, o, scene).height);
+    const double available = u.height() - f.gap * double(rows.size() - 1);
+    std::vector<double> heights(rows.size(), 0.0);
+    double taken = 0.0;
+    int shared = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const bool table = std::find(rows[r].begin(), rows[r].end(), FigurePanel::Table) != rows[r].end();
+        if (!table || rows.size() == 1) {
+            ++shared;
+            continue;
         }
-        bottomHeight = std::clamp(wanted, 0.32 * u.height(), 0.5 * u.height());
+        const bool beside = rows[r].size() > 1;
+        const double tableWidth =
+            beside ? std::clamp(tableColumnsWidth(in) + 4.0, 0.34 * (u.width() - f.gap), 0.66 * (u.width() - f.gap))
+                   : u.width();
+        double wanted = placeTablePanel(QRectF(0, 0, tableWidth, 1e6), in, o, scene).height;
+        if (beside) wanted = std::max(wanted, 0.40 * available);
+        heights[r] = std::clamp(wanted, 0.25 * available, 0.5 * available);
+        taken += heights[r];
     }
-    const double topHeight = top.empty() ? 0.0 : (bottom.empty() ? u.height() : u.height() - bottomHeight - f.gap);
-    return std::min(placeRow(g, top, QRectF(u.left(), u.top(), u.width(), topHeight), f.gap, in, o, scene),
-                    placeRow(g, bottom, QRectF(u.left(), u.bottom() - bottomHeight, u.width(), bottomHeight), f.gap,
-                             in, o, scene));
+    for (double& h : heights)
+        if (h == 0.0) h = (available - taken) / std::max(1, shared);
+    double fit = 1e9, top = u.top();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        fit = std::min(fit, placeRow(g, rows[r], QRectF(u.left(), top, u.width(), heights[r]), f.gap, in, o, scene));
+        top += heights[r] + f.gap;
+    }
+    return fit;
 }
 
+// The arrangements tried for the chosen panels, the one that gives the smallest
+// drawing the most room taken: nets and data above the Mohr diagram and the table; the
+// nets above data and Mohr diagram above the table (for tall pages); each panel of two
+// beside the other.
 FigureGeometry layoutPage(const FigureInputs& in, const FigureOptions& o, const FigureScene& scene) {
     const PageFrame frame = pageFrame(o);
-    FigureGeometry g;
-    g.lettered = o.panels.count() > 1;
-    double fit = twoRows(g, frame, in, o, scene);
-    // Two panels that the rows would stack may sit better side by side.
     const std::vector<FigurePanel> panels = chosenPanels(o.panels);
-    if (panels.size() == 2) {
-        FigureGeometry beside;
-        beside.lettered = true;
-        const double besideFit = placeRow(beside, panels, frame.usable, frame.gap, in, o, scene);
-        if (besideFit > fit) {
-            g = beside;
-            fit = besideFit;
+    auto rowsOf = [&](const std::vector<std::vector<FigurePanel>>& pattern) {
+        Rows rows;
+        for (const auto& row : pattern) {
+            std::vector<FigurePanel> kept;
+            for (const FigurePanel p : row)
+                if (std::find(panels.begin(), panels.end(), p) != panels.end()) kept.push_back(p);
+            if (!kept.empty()) rows.push_back(kept);
+        }
+        return rows;
+    };
+    std::vector<Rows> candidates = {
+        rowsOf({{FigurePanel::Nets, FigurePanel::Data}, {FigurePanel::Mohr, FigurePanel::Table}}),
+        rowsOf({{FigurePanel::Nets}, {FigurePanel::Data, FigurePanel::Mohr}, {FigurePanel::Table}})};
+    if (panels.size() == 2) candidates.push_back({panels});
+    FigureGeometry g;
+    double fit = -1.0;
+    for (const Rows& rows : candidates) {
+        FigureGeometry tried;
+        const double triedFit = placeRows(tried, rows, frame, in, o, scene);
+        if (triedFit > fit) {
+            g = tried;
+            fit = triedFit;
         }
     }
+    g.lettered = panels.size() > 1;
     if (o.panels.nets && g.nets.radius < kMinimumNetRadius)
         g.problem = tooSmall(o.page, "the nets panel (its nets would be less than 40 mm across)");
     else if (o.panels.data && g.data.radius < kMinimumNetRadius)
