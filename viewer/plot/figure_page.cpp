@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/version.h"
 #include "viewer/model/data_listing.h"
 #include "viewer/model/number_format.h"
 #include "viewer/model/text_reader.h"
@@ -337,7 +338,7 @@ bool figureNeedsSolutions(const FigurePanels& panels, bool haveStress) {
     return panels.nets || panels.table || ((panels.data || panels.mohr) && !haveStress);
 }
 
-std::string figureProgramVersion() { return QUILLON_VERSION; }
+std::string figureProgramVersion() { return quillon::version(); }
 
 std::string figureDrawingDate() {
     if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
