@@ -165,9 +165,9 @@ DataGeometry placeDataPanel(const QRectF& rect, const FigureInputs& in, const Fi
     for (const bool beside : {false, true}) {
         QSizeF extent;
         double radius = 0.0;
+        const double noteWidth = beside ? std::min(190.0, rect.width() * 0.4) : rect.width();
         if (beside) {
-            const double keysWidth = std::min(190.0, rect.width() * 0.4);
-            flowKeys(dataKeys(o, scene, keysWidth), QPointF(0, 0), 0.0, true, &extent);
+            flowKeys(dataKeys(o, scene, noteWidth), QPointF(0, 0), 0.0, true, &extent);
             radius = std::min((rect.width() - extent.width() - 12.0) / 2.0, (rect.height() - top - label) / 2.0);
             if (extent.height() > rect.height() - best.headingHeight) radius = 0.0;
         } else {
@@ -177,6 +177,7 @@ DataGeometry placeDataPanel(const QRectF& rect, const FigureInputs& in, const Fi
         if (radius > best.radius) {
             best.radius = radius;
             best.keysBeside = beside;
+            best.noteWidth = noteWidth;
             const double left = beside ? rect.left() : rect.left() + rect.width() / 2.0 - radius;
             best.centre = QPointF(left + radius, rect.top() + top + radius);
             best.keys = beside ? QRectF(left + 2.0 * radius + 12.0, rect.top() + best.headingHeight, extent.width(),
@@ -219,7 +220,7 @@ void drawDataPanel(QPainter& p, const DataGeometry& g, const QString& letter, co
     }
     drawFigureText(p, projectionName(o.projection), QPointF(g.centre.x(), g.centre.y() + g.radius + 4.0),
                    kFigureSmallPt, Qt::AlignHCenter | Qt::AlignTop);
-    const std::vector<FigureKey> keys = dataKeys(o, scene, g.keysBeside ? g.keys.width() : g.rect.width());
+    const std::vector<FigureKey> keys = dataKeys(o, scene, g.noteWidth);
     const std::vector<QRectF> places = flowKeys(keys, g.keys.topLeft(), g.keys.width(), g.keysBeside, nullptr);
     for (std::size_t k = 0; k < keys.size(); ++k) keys[k].draw(p, places[k].topLeft());
 }

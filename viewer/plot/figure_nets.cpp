@@ -162,20 +162,24 @@ FigureKey phiKey(const FigureInputs& in) {
     return key;
 }
 
-FigureKey tailKey(const FigureInputs& in, double scale) {
+// The tail key, its tadpoles drawn at `scale` (that of the nets) in a key sized for
+// tadpoles at `sizeScale` (at least `scale`), so that its size is known before the nets are.
+FigureKey tailKey(const FigureInputs& in, double scale, double sizeScale) {
     const double line = kFigureSmallPt * 1.3;
     const QString titles[2] = {"Tail: to the trend of the other axis,", "shorter as that axis plunges"};
     const int plunges[4] = {0, 30, 60, 90};
     const double head = in.style.headSize * scale;
-    const double itemWidth = std::max(figureTextWidth("90°", kFigureSmallPt), (kTailBaseLength * 1.2) * scale + head) + 10.0;
+    const double itemWidth =
+        std::max(figureTextWidth("90°", kFigureSmallPt), (kTailBaseLength * 1.2 + in.style.headSize) * sizeScale) + 10.0;
+    const double room = in.style.headSize * sizeScale;
     FigureKey key;
     key.size = QSizeF(std::max({figureTextWidth(titles[0], kFigureSmallPt), figureTextWidth(titles[1], kFigureSmallPt),
                                 4 * itemWidth}),
-                      2.0 * line + 2.0 * head + 4.0 + line);
+                      2.0 * line + 2.0 * room + 4.0 + line);
     key.draw = [=, &in](QPainter& p, QPointF at) {
         drawFigureText(p, titles[0], at, kFigureSmallPt, Qt::AlignLeft | Qt::AlignTop);
         drawFigureText(p, titles[1], at + QPointF(0, line), kFigureSmallPt, Qt::AlignLeft | Qt::AlignTop);
-        const double y = at.y() + 2.0 * line + head + 1.0;
+        const double y = at.y() + 2.0 * line + room + 1.0;
         for (int k = 0; k < 4; ++k) {
             const double x = at.x() + k * itemWidth + head;
             // In canvas units, as the nets draw their tadpoles: a tail to the east.
@@ -185,7 +189,7 @@ FigureKey tailKey(const FigureInputs& in, double scale) {
             p.scale(scale, scale);
             drawTadpole(p, CanvasPoint{0, 0}, toQColor(kNetGray), CanvasPoint{length, 0}, in.style.headSize);
             p.restore();
-            drawFigureText(p, QString::number(plunges[k]) + QString::fromUtf8("°"), QPointF(x - head, y + head + 3.0),
+            drawFigureText(p, QString::number(plunges[k]) + QString::fromUtf8("°"), QPointF(x - head, y + room + 3.0),
                            kFigureSmallPt, Qt::AlignLeft | Qt::AlignTop);
         }
     };
@@ -267,13 +271,13 @@ FigureKey solutionsKey(const FigureInputs& in) {
 }
 
 std::vector<FigureKey> netsKeys(const FigureInputs& in, const FigureOptions& o, const FigureScene& scene,
-                                double scale) {
+                                double scale, double sizeScale) {
     std::vector<FigureKey> keys;
     if (o.density) {
         keys.push_back(densityKey(scene));
     } else {
         keys.push_back(phiKey(in));
-        if (in.style.drawTail) keys.push_back(tailKey(in, scale));
+        if (in.style.drawTail) keys.push_back(tailKey(in, scale, sizeScale));
     }
     if (!figureSolutions(in).empty()) keys.push_back(solutionsKey(in));
     return keys;
@@ -335,12 +339,14 @@ NetsGeometry placeNetsPanel(const QRectF& rect, const FigureInputs& in, const Fi
     best.headingHeight = panelHeadingHeight(2);
     const double label = kFigureSmallPt * 1.3 + 4.0;   // the projection's name under the nets
     const double top = best.headingHeight + kNorthMarkHeight;
+    // The keys are sized for the largest nets the panel could hold, so that their size
+    // does not depend on the nets placed beside or above them.
+    best.keyScale = netRadiusFor(rect.width(), rect.height() - top - label) / 450.0;
+    const std::vector<FigureKey> keys = netsKeys(in, o, scene, best.keyScale, best.keyScale);
     for (const bool beside : {false, true}) {
-        // The keys' size depends on the tadpoles' scale: found again once the nets are placed.
-        double radius = netRadiusFor(rect.width(), rect.height() - top - label);
-        for (int pass = 0; pass < 2; ++pass) {
+        {
             QSizeF extent;
-            const std::vector<FigureKey> keys = netsKeys(in, o, scene, radius / 450.0);
+            double radius = 0.0;
             if (beside) {
                 flowKeys(keys, QPointF(0, 0), 0.0, true, &extent);
                 radius = netRadiusFor(rect.width() - extent.width() - 12.0, rect.height() - top - label);
@@ -350,7 +356,7 @@ NetsGeometry placeNetsPanel(const QRectF& rect, const FigureInputs& in, const Fi
                 radius = netRadiusFor(rect.width(), rect.height() - top - label - extent.height() - 6.0);
                 if (extent.width() > rect.width() + 0.5) radius = 0.0;
             }
-            if (pass == 1 && radius > best.radius) {
+            if (radius > best.radius) {
                 const double netsWidth = (kNetSpacing + 2.0) * radius;
                 const double left = beside ? rect.left() : rect.left() + (rect.width() - netsWidth) / 2.0;
                 best.radius = radius;
@@ -412,7 +418,7 @@ void drawNetsPanel(QPainter& p, const NetsGeometry& g, const QString& letter, co
     const double middle = (g.centre[0].x() + g.centre[1].x()) / 2.0;
     drawFigureText(p, projectionName(o.projection), QPointF(middle, g.centre[0].y() + g.radius + 4.0), kFigureSmallPt,
                    Qt::AlignHCenter | Qt::AlignTop);
-    const std::vector<FigureKey> keys = netsKeys(in, o, scene, scale);
+    const std::vector<FigureKey> keys = netsKeys(in, o, scene, scale, g.keyScale);
     const std::vector<QRectF> places = flowKeys(keys, g.keys.topLeft(), g.keys.width(), g.keysBeside, nullptr);
     for (std::size_t k = 0; k < keys.size(); ++k) keys[k].draw(p, places[k].topLeft());
 }

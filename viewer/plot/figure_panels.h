@@ -78,6 +78,7 @@ struct NetsGeometry {
     double radius = 0.0;
     QRectF keys;
     bool keysBeside = false;
+    double keyScale = 0.0;   // the tadpoles' scale the tail key is sized for
 };
 struct DataGeometry {
     QRectF rect;
@@ -86,6 +87,7 @@ struct DataGeometry {
     double radius = 0.0;
     QRectF keys;
     bool keysBeside = false;
+    double noteWidth = 0.0;   // the width its note is wrapped to
 };
 struct MohrGeometry {
     QRectF rect;

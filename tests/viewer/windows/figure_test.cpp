@@ -260,6 +260,32 @@ TEST_F(FigureTest, NoTextIsSmallerThanSevenPoints) {
     }
 }
 
+// Each text of the page lies within one of its panels: keys, legends and notes never
+// spill into the panel beside or below, whatever the page and the number of solutions.
+TEST_F(FigureTest, EveryTextStaysWithinItsPanel) {
+    const FigurePageSize pages[] = {{297, 210, "A4 landscape"}, {210, 297, "A4 portrait"},
+                                    {279.4, 215.9, "Letter landscape"}, {180, 130, "180 x 130 mm"}};
+    for (const int solutions : {1, 2})
+        for (const bool density : {false, true})
+            for (const FigurePageSize& size : pages) {
+                outcome.solutions.resize(size_t(solutions));
+                options.density = density;
+                options.page = size;
+                const FigurePage page(inputs, options);
+                if (!page.fits()) continue;
+                const SvgPage svg = svgOf(page);
+                for (const SvgText& t : svg.texts) {
+                    const QRectF box(t.at.x(), t.at.y() - t.size * 0.8,
+                                     figureTextWidth(t.text, t.size, t.bold), t.size);
+                    bool inside = false;
+                    for (const FigurePanel p : {FigurePanel::Nets, FigurePanel::Data, FigurePanel::Mohr, FigurePanel::Table})
+                        inside = inside || page.panelRect(p).adjusted(-1, -1, 1, 1).contains(box.center());
+                    EXPECT_TRUE(inside) << size.name << ", " << solutions << " solutions, density " << density << ": \""
+                                        << t.text.toStdString() << "\" at " << t.at.x() << ", " << t.at.y();
+                }
+            }
+}
+
 TEST_F(FigureTest, SolutionNumbersAndConesSitWhereTheirAxesProject) {
     for (const NetProjection projection : {NetProjection::EqualArea, NetProjection::EqualAngle}) {
         options.projection = projection;
