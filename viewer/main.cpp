@@ -7,6 +7,7 @@
 #include "common/version.h"
 #include "viewer/cli/cli.h"
 #ifdef QUILLON_HAVE_GUI
+#include "viewer/cli/figure_command.h"
 #include "viewer/windows/data_picture_command.h"
 #include "viewer/windows/run_gui.h"
 #endif
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         }
 #ifdef QUILLON_HAVE_GUI
     if (dataPictureMode(argc, argv) != 0) return finished(runDataPictureCommand(argc, argv));
+    if (isFigureMode(argc, argv)) return finished(runFigureCommand(argc, argv, std::cout, std::cerr));
     if (isExportMode(argc, argv)) return finished(runExport(argc, argv));
 #endif
     if (isCommandLineMode(argc, argv))

@@ -174,8 +174,13 @@ void styleDocument(QTextDocument& doc, const Options& o) {
                     height = kTextHeight * 0.45;
                     width = height * picture.width() / picture.height();
                 }
-                image.setWidth(width);
-                image.setHeight(height);
+                // The layout takes an image's size in pixels of 96 to the inch and scales it
+                // to its paint device; the sizes above are points, so that a figure drawn for
+                // this width prints at its own size.
+                const QPaintDevice* device = doc.documentLayout()->paintDevice();
+                const double pixelsPerPoint = device ? 96.0 / device->logicalDpiY() : 1.0;
+                image.setWidth(width * pixelsPerPoint);
+                image.setHeight(height * pixelsPerPoint);
                 fc.setCharFormat(image);
                 QTextBlockFormat centred = block.blockFormat();
                 centred.setAlignment(Qt::AlignHCenter);

@@ -277,6 +277,11 @@ const std::vector<Rule>& rules() {
          " \t\n",
          0},
         {"viewer_plot_export", {"viewer/windows/plot_export.cpp"}, "return {false,", "", 0},
+        // The print figure's options and page.
+        {"viewer_figure_options", {"viewer/plot/figure_page.cpp"}, "error = ", " \t\n", 0},
+        {"viewer_figure_page", {"viewer/plot/figure_page.cpp"}, "tooSmall(o.page,", " \t\n", 0},
+        {"viewer_figure_output", {"viewer/plot/figure_output.cpp"}, "QString(", "? ", 0},
+        {"viewer_figure_output_failure", {"viewer/plot/figure_output.cpp"}, "return {false,", "", 0},
         {"viewer_cli_errors", {"viewer/cli/*.cpp"}, "err << ", " \t\n", 0},
         {"viewer_stderr", {"viewer/windows/run_gui.cpp", "viewer/windows/data_picture_command.cpp"}, "std::cerr << ", "", 0},
         // Messages composed in a variable first.

@@ -7,8 +7,8 @@
 //   qlv4 --misfits RESULT --stress "AZ1 PL1 AZ3 PL3 PHI" [OUT] [--csv CSV] [--home DIR]
 //   qlv4 --solutions RESULT... [--csv OUT] [--assignments OUT] [--home DIR] [--resamples N] [--seed S]
 //
-// The picture modes (--export, --export-data, --export-mohr) need the drawing
-// layers and live with the windows; their usage is in this help's footer too.
+// The picture modes (--export, --export-data, --export-mohr, --figure) need the
+// drawing layers and live beside them; their usage is in this help's footer too.
 //
 // Grids are read from the program's directory, as the windows read them, unless
 // --home names another directory; a grid that is not there is read from the

@@ -66,6 +66,33 @@ bool isSolutionsMode(int argc, char** argv) {
     return false;
 }
 
+std::string resamplesProblem(const std::string& text) {
+    int n = -1;
+    try {
+        std::size_t used = 0;
+        n = std::stoi(text, &used);
+        if (used != text.size()) n = -1;
+    } catch (const std::exception&) {
+        n = -1;
+    }
+    if (n == 0 || (n >= kMinResamples && n <= 100000)) return {};
+    return "the resamples must be 0 (no limits) or " + std::to_string(kMinResamples) +
+           " to 100000: fewer do not give 95 % limits";
+}
+
+SolutionsOutcome computeSolutionsReporting(const ResultModel& model, const FaultDataSet& data, const RunRecord& run,
+                                           const SolutionOptions& options, std::FILE* progressStream,
+                                           const std::string& what) {
+    ProgressReport report(what, progressStream);
+    return computeStressSolutions(model, data, run, options, [&report](int done, int total) {
+        if (total == 0)
+            report.busy("separating the stresses");
+        else
+            report.advance(done, total, "resamples");
+        return true;
+    });
+}
+
 int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& err,
                         const std::string& programDir, std::FILE* progressStream) {
     CLI::App app{"qlv4 --solutions: the stress solutions of a result, or of several (for a stress map, one "
@@ -99,19 +126,7 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
     app.add_option("--resamples", options.resamples,
                    "Bootstrap resamples per solution: 0 (no limits) or " + std::to_string(kMinResamples) +
                        " to 100000 (default 500)")
-        ->check([](const std::string& text) -> std::string {
-            int n = -1;
-            try {
-                std::size_t used = 0;
-                n = std::stoi(text, &used);
-                if (used != text.size()) n = -1;
-            } catch (const std::exception&) {
-                n = -1;
-            }
-            if (n == 0 || (n >= kMinResamples && n <= 100000)) return {};
-            return "the resamples must be 0 (no limits) or " + std::to_string(kMinResamples) +
-                   " to 100000: fewer do not give 95 % limits";
-        });
+        ->check(resamplesProblem);
     app.add_option("--seed", options.seed, "Seed of the bootstrap resampling (default 1)");
     // "--solutions --help" asks for this help, not for a result named "--help".
     if (const auto status = parseModeArguments(app, argc, argv, out, err)) return *status;
@@ -156,21 +171,11 @@ int runSolutionsCommand(int argc, char** argv, std::ostream& out, std::ostream& 
                 return 1;
             }
         }
-        SolutionsOutcome outcome;
-        {
-            const std::string what = several ? "Stress solutions of " + fileNamePart(model.resultPath) +
-                                                   " (" + std::to_string(r + 1) + " of " +
-                                                   std::to_string(resultPaths.size()) + ")"
-                                             : std::string("Stress solutions");
-            ProgressReport report(what, progressStream);
-            outcome = computeStressSolutions(model, data, *run, options, [&report](int done, int total) {
-                if (total == 0)
-                    report.busy("separating the stresses");
-                else
-                    report.advance(done, total, "resamples");
-                return true;
-            });
-        }
+        const std::string what = several ? "Stress solutions of " + fileNamePart(model.resultPath) + " (" +
+                                               std::to_string(r + 1) + " of " + std::to_string(resultPaths.size()) +
+                                               ")"
+                                         : std::string("Stress solutions");
+        const SolutionsOutcome outcome = computeSolutionsReporting(model, data, *run, options, progressStream, what);
         if (!outcome.ok) {
             err << fileNamePart(model.resultPath) << ": " << outcome.message << '\n';
             failed = true;

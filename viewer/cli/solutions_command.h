@@ -7,7 +7,19 @@
 #include <ostream>
 #include <string>
 
+#include "viewer/analysis/stress_solutions.h"
+
 namespace quillon::viewer {
+
+// The check of --resamples, shared by the modes that compute the solutions: empty when
+// `text` is 0 (no limits) or kMinResamples to 100000, otherwise why not.
+std::string resamplesProblem(const std::string& text);
+
+// The stress solutions, with their progress on `progressStream` (none when null) under
+// the name `what` once the work has taken a second.
+SolutionsOutcome computeSolutionsReporting(const ResultModel& model, const FaultDataSet& data, const RunRecord& run,
+                                           const SolutionOptions& options, std::FILE* progressStream,
+                                           const std::string& what = "Stress solutions");
 
 // True when the arguments hold --solutions (or --solutions=...).
 bool isSolutionsMode(int argc, char** argv);

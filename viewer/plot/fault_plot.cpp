@@ -86,9 +86,12 @@ void drawDirectionMarker(QPainter& p, const Direction& d, NetProjection projecti
     p.drawEllipse(QPoint(c.x, c.y), radius, radius);
 }
 
-void drawGreatCircleDatum(QPainter& p, const FaultDatum& d, NetProjection projection, const QColor& color) {
+}  // namespace
+
+void drawGreatCircleDatum(QPainter& p, const FaultDatum& d, NetProjection projection, const QColor& color,
+                          int planeWidth) {
     const bool red = color == kRed;
-    int width = red ? 5 : 1;
+    int width = red ? 5 : planeWidth;
     drawGreatCircle(p, d.plane, projection, color, width);
     if (!red) width = 2;
     const CanvasPoint at = projectOnDataNet(d.slip, projection);
@@ -102,6 +105,8 @@ void drawTangentLineationDatum(QPainter& p, const FaultDatum& d, NetProjection p
     const int width = color == kRed ? 5 : color == kSilver ? 1 : 4;
     drawPolyline(p, tangentLineationArrow(d.plane, d.slip, d.reducedSense, projection), color, width);
 }
+
+namespace {
 
 // sigma1 as a three-armed star, sigma3 as a five-armed one, filled light blue.
 void drawStressAxes(QPainter& p, const StressState& s, NetProjection projection) {

@@ -59,6 +59,14 @@ void computeModelPlaneSlips(std::vector<FaultDatum>& planes, const Matrix3& S);
 // gray for the rest.
 QColor misfitClassColor(const FaultDataSet& data, float misfit, double eps = 1e-10);
 
+// One datum in colour `color`: in the great-circle plot its plane's great circle (width
+// `planeWidth`), its slip symbol and a circle at its striation (width 2; all 5 in red,
+// the selection); in the tangent-lineation diagram its arrow at the pole (width 4; 1 in
+// silver, the model planes; 5 in red).  In the logical units of the data net.
+void drawGreatCircleDatum(QPainter& p, const FaultDatum& d, NetProjection projection, const QColor& color,
+                          int planeWidth = 1);
+void drawTangentLineationDatum(QPainter& p, const FaultDatum& d, NetProjection projection, const QColor& color);
+
 // What the whole picture shows.
 struct DataNetScene {
     const FaultDataSet* data = nullptr;

@@ -109,6 +109,12 @@ CanvasPoint tadpoleTailEnd(CanvasPoint head, const Direction& other) {
 bool drawSelectedStates(QPainter& p, const ResultModel& model, const Selection& selection,
                         int df, const PlotStyle& style, const ProgressFn& progress, const bool* cancel) {
     drawFrame(p, style);
+    return drawStateSymbols(p, model, selection, df, style, projectAxis, progress, cancel);
+}
+
+bool drawStateSymbols(QPainter& p, const ResultModel& model, const Selection& selection, int df,
+                      const PlotStyle& style, const AxisProjector& project, const ProgressFn& progress,
+                      const bool* cancel) {
     const std::int64_t total = selection.symbolCount;
     const double A = double(df) * 3 * kLengthUnit;
     JitterRandom random;
@@ -122,7 +128,7 @@ bool drawSelectedStates(QPainter& p, const ResultModel& model, const Selection& 
     std::int64_t j = 0;
     for (const SelectedState& s : selection.states) {
         const GridPoint& g = model.gridPoints[s.index];
-        const CanvasPoint projected[2] = {projectAxis(g.axis[0], 0), projectAxis(g.axis[1], 1)};
+        const CanvasPoint projected[2] = {project(g.axis[0], 0), project(g.axis[1], 1)};
         const QColor& color = colors[std::min<int>(g.ratioClass, 10)];
         for (std::int32_t copy = 0; copy < s.count; ++copy, ++j) {
             if (progress) progress(j, total);
@@ -140,7 +146,7 @@ bool drawSelectedStates(QPainter& p, const ResultModel& model, const Selection& 
                 head.y += oy;
                 const long long dx = head.x - net.cx, dy = head.y - net.cy;
                 if (dx * dx + dy * dy > static_cast<long long>(net.R) * net.R) {
-                    head = projectAxis(Direction{own.az + 180.0f, own.pl}, i);
+                    head = project(Direction{own.az + 180.0f, own.pl}, i);
                     head.x += ox;
                     head.y += oy;
                 }

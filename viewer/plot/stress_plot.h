@@ -74,4 +74,13 @@ bool drawSelectedStates(QPainter& p, const ResultModel& model, const Selection& 
                         int df, const PlotStyle& style, const ProgressFn& progress = {},
                         const bool* cancel = nullptr);
 
+// Where an axis lands on net 0 (sigma1) or 1 (sigma3), in canvas units.
+using AxisProjector = std::function<CanvasPoint(const Direction& axis, int net)>;
+// The symbols of drawSelectedStates without the frame, each axis placed by `project`
+// (drawSelectedStates uses the plot's equal-area projectAxis; a print figure may draw
+// the same symbols, with the same jitter, on equal-angle nets).
+bool drawStateSymbols(QPainter& p, const ResultModel& model, const Selection& selection, int df,
+                      const PlotStyle& style, const AxisProjector& project, const ProgressFn& progress = {},
+                      const bool* cancel = nullptr);
+
 }  // namespace quillon::viewer

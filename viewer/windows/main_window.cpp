@@ -164,6 +164,8 @@ void MainWindow::buildMenus() {
     connect(add(fileMenu_, "openAction", "&Open"), &QAction::triggered, this, &MainWindow::openResult);
     connect(add(fileMenu_, "exportImageAction", "Export &Image"), &QAction::triggered, this,
             &MainWindow::exportImage);
+    connect(add(fileMenu_, "exportFigureAction", "Export &Figure ..."), &QAction::triggered, this,
+            &MainWindow::exportFigure);
     QMenu* save = fileMenu_->addMenu("&Save Coordinates");
     save->menuAction()->setObjectName("saveCoordinatesMenu");
     connect(add(save, "saveAxesAction", "&Principal axes and stress ratios"), &QAction::triggered, this,

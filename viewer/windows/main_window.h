@@ -40,6 +40,7 @@ class FaultDataWindow;
 class MeasurementWindow;
 class MohrWindow;
 class SolutionsWindow;
+struct FigureOptions;
 
 // The windows the main window works with, created before it is first shown.
 struct SecondaryWindows {
@@ -161,6 +162,12 @@ public:
     void openResult();
     void exitProgram();
     void exportImage();
+    // File > "Export &Figure ...": the print figure of the result (panels, page and
+    // projection chosen in a dialog) under the designated stress, with the stress
+    // solutions, computed first in their window when there are none yet.
+    void exportFigure();
+    // Asks for the figure's file and writes it with `options`.
+    void saveFigure(const FigureOptions& options);
     void copyPlot();
     void setEnhanceFactor(int tag);
     void showEnhanceFactorPanel();
@@ -239,6 +246,7 @@ private:
     void moveCircleAndArc(CanvasPoint centre, const Direction& pole, int net, const QColor& color);
     StressState& stateBeingDesignated();
     void handleDroppedFiles(const QStringList& files);
+    void writeFigureFile(const QString& path, const FigureOptions& options);
 
     platform::UserPort& port_;
     SecondaryWindows windows_;

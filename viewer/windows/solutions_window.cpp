@@ -58,9 +58,11 @@ void SolutionsWindow::stopWorker() {
 
 void SolutionsWindow::setResult(const ResultModel& model, const FaultDataSet& data) {
     stopWorker();
+    ++generation_;
     model_ = std::make_shared<const ResultModel>(model);
     data_ = std::make_shared<const FaultDataSet>(data);
     solutions_.clear();
+    outcome_ = SolutionsOutcome{};
     fillTable();
     progress_->setValue(0);
     computeButton_->setEnabled(true);
@@ -87,6 +89,7 @@ void SolutionsWindow::compute() {
         return;
     }
     solutions_.clear();
+    outcome_ = SolutionsOutcome{};
     fillTable();
     cancelRequested_ = std::make_shared<std::atomic<bool>>(false);
     computeButton_->setEnabled(false);
@@ -101,7 +104,8 @@ void SolutionsWindow::compute() {
     auto cancelled = cancelRequested_;
     const SolutionOptions options = options_;
     const RunRecord record = *run;
-    worker_ = QThread::create([this, model, data, cancelled, options, record]() {
+    const int generation = ++generation_;
+    worker_ = QThread::create([this, model, data, cancelled, options, record, generation]() {
         const SolutionsOutcome outcome = computeStressSolutions(
             *model, *data, record, options, [this, cancelled](int done, int total) {
                 QMetaObject::invokeMethod(
@@ -113,7 +117,12 @@ void SolutionsWindow::compute() {
                     Qt::QueuedConnection);
                 return !cancelled->load();
             });
-        QMetaObject::invokeMethod(this, [this, outcome]() { finish(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome, generation]() {
+                if (generation == generation_) finish(outcome);
+            },
+            Qt::QueuedConnection);
     });
     worker_->start();
 }
@@ -138,6 +147,7 @@ void SolutionsWindow::finish(const SolutionsOutcome& outcome) {
         return;
     }
     solutions_ = outcome.solutions;
+    outcome_ = outcome;
     QString text;
     for (const std::string& line : solutionsPreamble(outcome, fileNamePart(model_->resultPath), options_))
         if (!line.empty()) text += (text.isEmpty() ? "" : "\n") + QString::fromStdString(line);

@@ -32,6 +32,10 @@ public:
     void setOptions(const SolutionOptions& options);
 
     const std::vector<StressSolution>& solutions() const { return solutions_; }
+    // The last computation for the result now held (ok false when there is none, or it
+    // failed or was cancelled), and the options it was made with.
+    const SolutionsOutcome& outcome() const { return outcome_; }
+    const SolutionOptions& options() const { return options_; }
     bool isComputing() const { return worker_ != nullptr; }
     // The thread computing now (null when none); it is deleted when it has finished.
     QThread* worker() const { return worker_; }
@@ -65,8 +69,12 @@ private:
     std::shared_ptr<const FaultDataSet> data_;
     SolutionOptions options_;
     std::vector<StressSolution> solutions_;
+    SolutionsOutcome outcome_;
     QThread* worker_ = nullptr;
     std::shared_ptr<std::atomic<bool>> cancelRequested_;
+    // Counts the computations started and the results taken: a computation's outcome
+    // that arrives after another result was taken (its worker stopped) is dropped.
+    int generation_ = 0;
 };
 
 }  // namespace quillon::viewer
