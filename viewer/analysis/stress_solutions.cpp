@@ -552,8 +552,9 @@ std::vector<std::string> solutionsPreamble(const SolutionsOutcome& o, const std:
     lines.push_back("Stresses: " + std::to_string(count) +
                     ", the number chosen by the Bayesian information criterion of a mixture of stresses fitted to "
                     "the data (with a uniform share of " + fixed(100.0 * o.outlierShare, 0) +
-                    " % for data no stress explains); each explains at least " + std::to_string(o.minOwnData) +
-                    " data that no other explains.");
+                    " % for data no stress explains), each stress explaining at least " +
+                    std::to_string(o.minOwnData) + " data alone, any two at least " +
+                    fixed(options.mixture.minSeparationDeg, 0) + " degrees apart.");
     lines.push_back(
         "Estimates: each stress refined off the grid on the data it fits best (plane and striation turned "
         "together by no more than the threshold), taken at the mean of its bootstrap refinements, and never "
