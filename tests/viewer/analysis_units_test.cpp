@@ -529,7 +529,9 @@ TEST(StressMixture, NumberOfStressesAndTheirData) {
                     k = q;
             // The mixture's stresses separate the data; with noisy planes the misfit
             // alone pulls them off, which the estimate of each solution then mends.
-            if (c.noise <= 5.0) EXPECT_LT(angleBetween5(m.stresses[k], pointOf(c.states[j])), 20.0);
+            if (c.noise <= 5.0) {
+                EXPECT_LT(angleBetween5(m.stresses[k], pointOf(c.states[j])), 20.0);
+            }
             EXPECT_GE(m.ownData[k], minimumOwnData(int(data.size()), MixtureOptions{}));
             // The data of stress j are most probably its own.
             int own = 0;
