@@ -6,7 +6,7 @@
 
 #include "common/output_file.h"
 #include "common/text_lines.h"
-#include "engine/driver.h"
+#include "engine/core/runs.h"
 
 namespace quillon::engine {
 
@@ -25,6 +25,12 @@ std::optional<int> whole_number(const std::string& text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A path of the list, taken from the list's folder unless it is absolute.
+std::string from_folder(const std::string& path, const std::string& folder) {
+    if (!path.empty() && path.front() == '/') return path;
+    return folder + (folder.empty() || folder.back() == '/' ? "" : "/") + path;
+}
+
 // The entry of one line's fields; its problem says what is wrong with them.
 BatchEntry entry_of(const std::vector<std::string>& fields, int line, const std::string& folder) {
     BatchEntry e;
@@ -34,8 +40,8 @@ BatchEntry entry_of(const std::vector<std::string>& fields, int line, const std:
                     std::to_string(fields.size());
         return e;
     }
-    e.data_path = absolute_path(fields[0], folder);
-    e.result_path = absolute_path(fields[1], folder);
+    e.data_path = from_folder(fields[0], folder);
+    e.result_path = from_folder(fields[1], folder);
     e.result_as_written = fields[1];
     const auto data_class = whole_number(fields[2]);
     if (!data_class || (*data_class != 1 && *data_class != 2)) {
@@ -50,7 +56,7 @@ BatchEntry entry_of(const std::vector<std::string>& fields, int line, const std:
         return e;
     }
     e.k = *k;
-    if (fields.size() >= 5 && fields[4] != "-") e.grid_path = absolute_path(fields[4], folder);
+    if (fields.size() >= 5 && fields[4] != "-") e.grid_path = from_folder(fields[4], folder);
     if (fields.size() == 6) {
         const auto threshold = whole_number(fields[5]);
         if (!threshold || *threshold < 0 || *threshold > 180) {

@@ -246,9 +246,6 @@ std::string engine_home(Console& console, const std::optional<std::string>& give
     return *folder;
 }
 
-bool k_valid(int data_class, int k) {
-    return data_class == 1 ? (k >= 3 && k <= 8) : (k == 4 || k == 5);
-}
 
 std::optional<RunRefusal> check_run_files(const std::string& home, const RunOptions& run_options,
                                           const std::string& data_path, const std::string& result_path) {

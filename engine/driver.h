@@ -57,8 +57,7 @@ std::string absolute_path(std::string_view given, const std::string& folder);
 // qln_array.txt, else engine_data_folder() (with a line that says so).
 std::string engine_home(Console& console, const std::optional<std::string>& given,
                         const std::string& current_directory);
-// Whether k is allowed for the class of data (1: 3 to 8, 2: 4 or 5).
-bool k_valid(int data_class, int k);
+
 
 inline constexpr std::size_t kPathLength = 300;        // paths are cut at 300 characters
 inline constexpr std::size_t kHomeDirectoryLength = 255;

@@ -27,6 +27,9 @@ struct RunTotals {
 // cgp_file_path and misft_threshold of a run: pref.txt of the home directory,
 // with what the options give in its place.
 void read_run_settings(const std::string& home_directory, const RunOptions& options, EngineTables& tables);
+// Whether a run takes k for the class of data (1, geological faults: 3 to 8;
+// 2, focal mechanisms: 4 or 5).
+inline bool k_valid(int data_class, int k) { return data_class == 1 ? (k >= 3 && k <= 8) : (k == 4 || k == 5); }
 // Fault-slip inversion (k = 3..8) and focal-mechanism inversion (k = 4, 5).
 RunTotals QLN_execute(const std::string& home_directory, const std::string& data_path,
                       const std::string& result_path, int k, Console& console,
