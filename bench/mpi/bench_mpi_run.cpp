@@ -9,9 +9,11 @@
 // one-rank run is the single-process program (no MPI in its loop) while rank 1
 // waits without using its core; then both ranks share the run. Each is
 // repeated R times (default 3), alternating, and the quickest of each counts.
-// Printed: the seconds of each, the ratio one / two (by the wall clock, and by
-// the processor time of the busiest rank, which a machine shared with other
-// work changes less), the bytes the two ranks
+// Printed: the seconds of each, the ratio one / two by the wall clock and by
+// processor time (one rank's against the busier of the two, and twice one
+// rank's against the two ranks' together: on a machine shared with other work
+// the wall clock says little, and the busier rank is the one that got more of
+// the processor, so the last is the steadiest), the bytes the two ranks
 // handed to MPI per run (the order, the agreements, the unit requests and
 // answers, the votes), the units each rank ran, and whether the two results
 // hold the same votes.
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
     engine::Console console(no_input, lines);
     console.write_progress_as_lines();
 
-    double one_best = 1e30, two_best = 1e30, one_cpu_best = 1e30, two_cpu_best = 1e30;
+    double one_best = 1e30, two_best = 1e30, one_cpu_best = 1e30, two_cpu_best = 1e30, both_cpu_best = 1e30;
     std::int64_t bytes_per_run = 0;
     engine::mpi::TeamLoopStats leader_stats, member_stats;
     bool same_votes = true;
@@ -168,9 +170,11 @@ int main(int argc, char** argv) {
             }
         }
         const double my_cpu = processor_seconds() - cpu;
-        double busiest = 0;
+        double busiest = 0, both = 0;
         MPI_Reduce(&my_cpu, &busiest, 1, MPI_DOUBLE, MPI_MAX, 0, MPI_COMM_WORLD);
+        MPI_Reduce(&my_cpu, &both, 1, MPI_DOUBLE, MPI_SUM, 0, MPI_COMM_WORLD);
         two_cpu_best = std::min(two_cpu_best, busiest);
+        both_cpu_best = std::min(both_cpu_best, both);
         std::int64_t bytes = session.traffic().bytes();
         std::int64_t total = 0;
         MPI_Reduce(&bytes, &total, 1, MPI_INT64_T, MPI_SUM, 0, MPI_COMM_WORLD);
@@ -191,8 +195,10 @@ int main(int argc, char** argv) {
                     one_cpu_best);
         std::printf("  2 ranks x 1 thread : %8.3f s, processor %8.3f s (the busier rank)\n", two_best,
                     two_cpu_best);
-        std::printf("  ratio 1 rank / 2 ranks: %.2f by the wall clock, %.2f by processor time\n",
-                    one_best / two_best, one_cpu_best / two_cpu_best);
+        std::printf("  2 ranks together      : processor %8.3f s\n", both_cpu_best);
+        std::printf("  ratio 1 rank / 2 ranks: %.2f by the wall clock; by processor time %.2f against the busier "
+                    "rank, %.2f against the two together (2 x one / both)\n",
+                    one_best / two_best, one_cpu_best / two_cpu_best, 2 * one_cpu_best / both_cpu_best);
         std::printf("  bytes handed to MPI per run, both ranks: %lld\n", static_cast<long long>(bytes_per_run));
         std::printf("  units run: rank 0 %lld, rank 1 %lld; requests for units: %lld\n",
                     static_cast<long long>(leader_stats.units), static_cast<long long>(member_units),

@@ -164,7 +164,9 @@ TEST_P(SharedFastLoop, SharesAddUpToTheWholeRun) {
         const FastLoopStats stats = main_loop_fast(in, votes, {}, c.threads, share);
         counter += stats.counter;
         for (std::size_t g = 0; g < votes.size(); ++g) summed[g] += votes[g];
-        if (!share_units.empty()) EXPECT_GT(share.serves(), 0) << "the calling thread never served the share";
+        if (!share_units.empty()) {
+            EXPECT_GT(share.serves(), 0) << "the calling thread never served the share";
+        }
     }
     EXPECT_EQ(summed, whole);
     EXPECT_EQ(counter, single.counter) << "the subsets counted by the shares differ from one run's";

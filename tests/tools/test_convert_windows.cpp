@@ -230,8 +230,11 @@ TEST(QlconvertWindows, RefusedRequests) {
     for (const Refused& c : cases) {
         const auto r = dir.qlconvert(c.args);
         // 1: the request is refused; otherwise the command line itself is wrong.
-        if (c.status == 1) EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
-        else EXPECT_GT(r.status, 1) << c.args << "\n" << r.err;
+        if (c.status == 1) {
+            EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
+        } else {
+            EXPECT_GT(r.status, 1) << c.args << "\n" << r.err;
+        }
         EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args;
         EXPECT_THAT(dir.files(), ElementsAre("cat.csv")) << c.args << ": something was written";
     }
