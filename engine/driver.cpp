@@ -52,35 +52,6 @@ bool has_file(const std::string& folder, const char* name) {
     return std::filesystem::exists(std::filesystem::path(folder) / name, ec);
 }
 
-// A path named on the command line, made absolute against the current directory.
-std::string absolute_path(std::string_view given, const std::string& current_directory) {
-    const std::string path = trim_blanks(given);
-    if (!path.empty() && path.front() == '/') return path;
-    return current_directory + "/" + path;
-}
-
-// The folder the engine reads pref.txt, qln_array.txt and the grids from.
-std::string engine_home(Console& console, const std::optional<std::string>& given,
-                        const std::string& current_directory) {
-    if (given) {
-        std::string home = absolute_path(*given, current_directory);
-        while (home.size() > 1 && home.back() == '/') home.pop_back();
-        if (home.size() > kHomeDirectoryLength) {
-            console.line("  The home folder path is longer than " + std::to_string(kHomeDirectoryLength) +
-                         " characters --- Execution aborted.");
-            console.line("  " + home);
-            stop();
-        }
-        return home;
-    }
-    if (has_file(current_directory, "pref.txt") || has_file(current_directory, "qln_array.txt"))
-        return current_directory;
-    const auto folder = engine_data_folder();
-    if (!folder) return current_directory;
-    console.line("  No pref.txt or qln_array.txt in the current folder: the engine's files are read from " + *folder);
-    return *folder;
-}
-
 void cancelled(Console& console) {
     console.line("No data file specified --- Execution terminated.");
     stop();
@@ -149,10 +120,6 @@ int ask_class(Console& console) {
     }
 }
 
-bool k_valid(int data_class, int k) {
-    return data_class == 1 ? (k >= 3 && k <= 8) : (k == 4 || k == 5);
-}
-
 int ask_k(Console& console, int data_class, std::optional<int> given) {
     if (data_class == 1) console.prompt("  This program uses geological faults.");
     else console.prompt("  This program uses focal mechanisms.");
@@ -177,12 +144,11 @@ int ask_k(Console& console, int data_class, std::optional<int> given) {
 
 // A path longer than the engine's 300-character paths would be cut and name
 // another file: refused instead, with the path on the line after.
-void check_path_length(Console& console, const char* what, const std::string& path) {
-    if (path.size() <= kPathLength) return;
-    console.line(std::string("  The ") + what + " path is longer than " + std::to_string(kPathLength) +
-                 " characters --- Execution aborted.");
-    console.line("  " + path);
-    stop();
+std::optional<RunRefusal> refuse_long_path(const char* what, const std::string& path) {
+    if (path.size() <= kPathLength) return std::nullopt;
+    return RunRefusal{std::string("The ") + what + " path is longer than " + std::to_string(kPathLength) +
+                          " characters",
+                      path};
 }
 
 // The result replaces its file only at the end of the run, by renaming a new file
@@ -190,12 +156,9 @@ void check_path_length(Console& console, const char* what, const std::string& pa
 // other spellings of the same path included) would replace that input. The data
 // file keeps its own message; the grid named by pref.txt is found by reading
 // pref.txt here (a pref.txt that cannot be read is reported by the run).
-void check_result_is_no_input(Console& console, const std::string& home, const RunOptions& run_options,
-                              const std::string& data_path, const std::string& result_path) {
-    if (common::same_file(data_path, result_path)) {
-        console.line("  The result file is the data file --- Execution aborted.");
-        stop();
-    }
+std::optional<RunRefusal> refuse_result_as_input(const std::string& home, const RunOptions& run_options,
+                                                 const std::string& data_path, const std::string& result_path) {
+    if (common::same_file(data_path, result_path)) return RunRefusal{"The result file is the data file", ""};
     std::vector<std::pair<const char*, std::string>> inputs = {
         {"pref.txt", home + "/pref.txt"},
         {"qln_array.txt", home + "/qln_array.txt"},
@@ -207,38 +170,96 @@ void check_result_is_no_input(Console& console, const std::string& home, const R
     } catch (const ErrorStop&) {
     }
     for (const auto& [what, path] : inputs) {
-        if (!common::same_file(path, result_path)) continue;
-        console.line(std::string("  The result file is the ") + what + " of the run --- Execution aborted.");
-        console.line("  " + path);
-        stop();
+        if (common::same_file(path, result_path))
+            return RunRefusal{std::string("The result file is the ") + what + " of the run", path};
     }
+    return std::nullopt;
 }
 
 // The result echoes the data path on its "Data = " line, from which the viewer
 // takes the class of the data: a line break in the path would split that line
 // and leave a result that names no data file, or another one.
-void check_path_has_no_line_break(Console& console, const std::string& data_path) {
-    if (data_path.find_first_of("\r\n") == std::string::npos) return;
-    console.line("  The data file path holds a line break --- Execution aborted.");
-    stop();
+std::optional<RunRefusal> refuse_line_break(const std::string& data_path) {
+    if (data_path.find_first_of("\r\n") == std::string::npos) return std::nullopt;
+    return RunRefusal{"The data file path holds a line break", ""};
 }
 
 // The result is written into its folder only after the whole run: a folder that
 // is missing or cannot take a new file is reported now, not after the main loop.
-void check_result_folder(Console& console, const std::string& result_path) {
+std::optional<RunRefusal> refuse_result_folder(const std::string& result_path) {
     const std::filesystem::path folder = std::filesystem::path(common::output_target(result_path)).parent_path();
     std::error_code ec;
     const char* problem = nullptr;
     if (!std::filesystem::exists(folder, ec)) problem = "does not exist";
     else if (!std::filesystem::is_directory(folder, ec)) problem = "is not a folder";
     else if (::access(folder.c_str(), W_OK | X_OK) != 0) problem = "cannot take a new file";
-    if (!problem) return;
-    console.line(std::string("  The folder of the result file ") + problem + " --- Execution aborted.");
-    console.line("  " + folder.string());
+    if (!problem) return std::nullopt;
+    return RunRefusal{std::string("The folder of the result file ") + problem, folder.string()};
+}
+
+// Where nobody can answer the dialog's questions, every answer must be given.
+void refuse_missing_answers(Console& console, const DriverInputs& inputs) {
+    std::string missing;
+    const std::pair<bool, const char*> answers[] = {{inputs.data_path.has_value(), "--data"},
+                                                    {inputs.result_path.has_value(), "--result"},
+                                                    {inputs.data_class.has_value(), "--class"},
+                                                    {inputs.k.has_value(), "-k"}};
+    for (const auto& [given, option] : answers) {
+        if (given) continue;
+        if (!missing.empty()) missing += ", ";
+        missing += option;
+    }
+    if (missing.empty()) return;
+    console.line("  Under mpirun qlmain asks no questions: " + missing +
+                 " missing (or give --batch LIST) --- Execution terminated.");
     stop();
 }
 
 }  // namespace
+
+std::string current_folder(Console& console) { return get_home_directory(console); }
+
+std::string absolute_path(std::string_view given, const std::string& current_directory) {
+    const std::string path = trim_blanks(given);
+    if (!path.empty() && path.front() == '/') return path;
+    return current_directory + "/" + path;
+}
+
+std::string engine_home(Console& console, const std::optional<std::string>& given,
+                        const std::string& current_directory) {
+    if (given) {
+        std::string home = absolute_path(*given, current_directory);
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
+        if (home.size() > kHomeDirectoryLength) {
+            console.line("  The home folder path is longer than " + std::to_string(kHomeDirectoryLength) +
+                         " characters --- Execution aborted.");
+            console.line("  " + home);
+            stop();
+        }
+        return home;
+    }
+    if (has_file(current_directory, "pref.txt") || has_file(current_directory, "qln_array.txt"))
+        return current_directory;
+    const auto folder = engine_data_folder();
+    if (!folder) return current_directory;
+    console.line("  No pref.txt or qln_array.txt in the current folder: the engine's files are read from " + *folder);
+    return *folder;
+}
+
+
+std::optional<RunRefusal> check_run_files(const std::string& home, const RunOptions& run_options,
+                                          const std::string& data_path, const std::string& result_path) {
+    std::optional<RunRefusal> refusal = refuse_long_path("data file", data_path);
+    if (!refusal) refusal = refuse_long_path("result file", result_path);
+    if (!refusal && run_options.grid_path) refusal = refuse_long_path("grid file", *run_options.grid_path);
+    if (refusal) return refusal;
+    if (!file_exists(data_path)) return RunRefusal{"Data file not exist", ""};
+    // The save prompt proposes the data path itself; taking it would replace the
+    // data by the result.
+    if ((refusal = refuse_result_as_input(home, run_options, data_path, result_path))) return refusal;
+    if ((refusal = refuse_line_break(data_path))) return refusal;
+    return refuse_result_folder(result_path);
+}
 
 std::optional<std::string> engine_data_folder() {
     for (std::string folder : {program_folder(), installed_data_folder()}) {
@@ -278,6 +299,7 @@ std::string dialog_path(std::string_view answer, const std::string& home_directo
 void run_driver(Console& console, const DriverInputs& inputs) {
     console.empty_line();
     for (const auto& l : banner_lines()) console.line(l);
+    if (!inputs.questions) refuse_missing_answers(console, inputs);
 
     // Paths are answered relative to the current directory; the engine's own
     // files come from its home, the same folder unless --home or the installed
@@ -293,21 +315,18 @@ void run_driver(Console& console, const DriverInputs& inputs) {
                                                        : select_result_file(console, current, data_path);
 
     console.empty_line();
-    check_path_length(console, "data file", data_path);
-    check_path_length(console, "result file", result_path);
-    if (run_options.grid_path) check_path_length(console, "grid file", *run_options.grid_path);
-    if (!file_exists(data_path)) {
-        console.line("  Data file not exist --- Execution aborted.");
+    if (const auto refusal = check_run_files(home, run_options, data_path, result_path)) {
+        console.line("  " + refusal->reason + " --- Execution aborted.");
+        if (!refusal->detail.empty()) console.line("  " + refusal->detail);
         stop();
     }
-    // The save prompt proposes the data path itself; taking it would replace the
-    // data by the result.
-    check_result_is_no_input(console, home, run_options, data_path, result_path);
-    check_path_has_no_line_break(console, data_path);
-    check_result_folder(console, result_path);
     std::error_code ec;
     if (std::filesystem::exists(result_path, ec) && !inputs.overwrite) {
         console.line("  File " + std::string(trim_trailing_blanks(result_path)));
+        if (!inputs.questions) {
+            console.line("    already exists; give --overwrite to replace it --- Execution aborted.");
+            stop();
+        }
         console.line("    already exist.");
         console.raw("   Do you really want to overwrite this file?  < y / n >  ");
         console.flush();

@@ -28,7 +28,36 @@ struct DriverInputs {
     bool overwrite = false;
     RunOptions run_options;
     bool batch = false;   // any option given: nothing pauses, every failure exits non-zero
+    // False where nobody can answer (under mpirun): what is missing is an error,
+    // and an existing result is replaced only with overwrite.
+    bool questions = true;
 };
+
+// Why a run with these files must not start: the reason (the driver writes it
+// followed by " --- Execution aborted.") and, where one helps, the path it is
+// about (on the line after).
+struct RunRefusal {
+    std::string reason;
+    std::string detail;
+};
+
+// The checks made before a run, in this order: paths longer than 300
+// characters, a data file that does not exist, a result that is one of the
+// run's inputs, a data path with a line break, a result folder that is missing
+// or cannot take a new file.
+std::optional<RunRefusal> check_run_files(const std::string& home, const RunOptions& run_options,
+                                          const std::string& data_path, const std::string& result_path);
+
+// The current directory, or the driver's stop when there is none.
+std::string current_folder(Console& console);
+// A path named on the command line (or in a batch list), made absolute against folder.
+std::string absolute_path(std::string_view given, const std::string& folder);
+// The folder the engine reads pref.txt, qln_array.txt and the grids from: the
+// given one, else the current directory when it holds pref.txt or
+// qln_array.txt, else engine_data_folder() (with a line that says so).
+std::string engine_home(Console& console, const std::optional<std::string>& given,
+                        const std::string& current_directory);
+
 
 inline constexpr std::size_t kPathLength = 300;        // paths are cut at 300 characters
 inline constexpr std::size_t kHomeDirectoryLength = 255;

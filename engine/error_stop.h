@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon::engine {
 
@@ -47,16 +48,21 @@ namespace quillon::engine {
 // An orderly stop that is not an error_stop report: the lines that explain it
 // have already been written. wait_for_line: the user must answer one input
 // line first (interactive mode only). failure: a batch run exits non-zero.
+// lines: the lines written, where the stop must be reported elsewhere too (a
+// run's inputs read by several processes, a batch's summary).
 class ProgramStop : public std::exception {
 public:
-    ProgramStop(bool wait_for_line, bool failure) : wait_for_line_(wait_for_line), failure_(failure) {}
+    ProgramStop(bool wait_for_line, bool failure, std::vector<std::string> lines = {})
+        : wait_for_line_(wait_for_line), failure_(failure), lines_(std::move(lines)) {}
     const char* what() const noexcept override { return "program stop"; }
     bool wait_for_line() const { return wait_for_line_; }
     bool failure() const { return failure_; }
+    const std::vector<std::string>& lines() const { return lines_; }
 
 private:
     bool wait_for_line_;
     bool failure_;
+    std::vector<std::string> lines_;
 };
 
 }  // namespace quillon::engine

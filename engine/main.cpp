@@ -14,12 +14,20 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/version.h"
+#include "engine/batch.h"
 #include "engine/driver.h"
+#ifdef QUILLON_MPI
+#include "engine/mpi/batch_share.h"
+#include "engine/mpi/program.h"
+#include "engine/mpi/run_team.h"
+#include "engine/mpi/session.h"
+#endif
 
 using namespace quillon::engine;
 
@@ -104,10 +112,53 @@ std::optional<std::string> probe_threads(int threads) {
 
 }  // namespace
 
+// Runs body, reporting what stops it as the console program does; returns the
+// exit status. The interactive program ends with status 0 on every stop; a
+// batch run tells a script about every failure.
+template <class Body>
+int run_and_report(Console& console, const DriverInputs& inputs, Body body) {
+    const int failure_status = inputs.batch ? 1 : 0;
+    try {
+        const int status = body();
+        console.flush();
+        return status;
+    } catch (const ErrorStop& e) {
+        // The run's tables and files were released while the exception unwound.
+        report_error_stop(console, e, !inputs.batch);
+        return failure_status;
+    } catch (const ProgramStop& s) {
+        if (s.wait_for_line() && !inputs.batch) console.read_line();
+        console.flush();
+        return s.failure() ? failure_status : 0;
+    } catch (const std::bad_alloc&) {
+        console.line("  *** Out of memory --- Execution terminated.");
+        console.flush();
+        return 1;
+    } catch (const std::exception& e) {
+        console.line(std::string("  *** Unexpected error: ") + e.what() + " --- Execution terminated.");
+        console.flush();
+        return 1;
+    }
+}
+
 int main(int argc, char** argv) {
+#ifdef QUILLON_MPI
+    // Started by mpirun (or srun): rank 0 leads and alone writes; the other
+    // ranks keep their lines to themselves. Started alone: no MPI at all.
+    std::optional<quillon::engine::mpi::Session> session;
+    if (quillon::engine::mpi::started_by_launcher()) session.emplace(argc, argv);
+    const bool leads = !session || session->rank() == 0;
+#else
+    const bool leads = true;
+#endif
+    std::ostringstream kept_to_itself;
+    std::ostream& out = leads ? std::cout : kept_to_itself;
+    std::ostream& err = leads ? std::cerr : kept_to_itself;
+
     const int thread_limit = max_threads();
     DriverInputs inputs;
     inputs.batch = argc > 1;
+    std::optional<BatchRequest> batch;
     if (inputs.batch) {
         CLI::App app{"qlmain: stress inversion by the votes of k-element data subsets"};
         app.name("qlmain");
@@ -157,12 +208,32 @@ int main(int argc, char** argv) {
                                            "pref.txt's; written into the result")
                                 ->type_name("DEG")
                                 ->check(CLI::Range(0, 180));
+        std::string list;
+        auto* o_batch =
+            app.add_option("--batch", list,
+                           "run the inversions of LIST, one a line: data result class k [grid [threshold]] "
+                           "(blanks separate, \"quotes\" for paths with blanks, # comments, relative paths from "
+                           "LIST's folder; grid - for pref.txt's); a failed one does not stop the others; a "
+                           "summary table ends the batch and goes into LIST's name with .summary.txt; exit "
+                           "status 1 when any failed")
+                ->type_name("LIST")
+                ->excludes(o_data, o_result, o_class, o_k);
         app.footer("Relative paths are taken from the current folder. Without options qlmain asks for "
-                   "everything on the console.");
+                   "everything on the console.\n"
+                   "Under mpirun (or srun) every process reads the inputs and the subsets of one run are "
+                   "shared out among them, each with its threads (--threads or OMP_NUM_THREADS per process); "
+                   "rank 0 sums the votes and writes the result. With --batch the inversions are shared out "
+                   "instead, largest first. Nothing is asked there: give --data, --result, --class and -k "
+                   "(and --overwrite to replace a result), or --batch.");
         try {
             app.parse(argc, argv);
         } catch (const CLI::ParseError& e) {
-            return app.exit(e);
+            return app.exit(e, out, err);
+        }
+        if (*o_batch) {
+            batch.emplace();
+            batch->list_path = list;
+            batch->overwrite = inputs.overwrite;
         }
         if (*o_home) inputs.home_directory = home;
         if (*o_grid) inputs.run_options.grid_path = grid;
@@ -173,6 +244,13 @@ int main(int argc, char** argv) {
         if (*o_k) inputs.k = k;
         inputs.run_options.reference_loop = main_loop == "reference";
     }
+#ifdef QUILLON_MPI
+    // Nobody can answer questions or press Enter under mpirun.
+    if (session) {
+        inputs.batch = true;
+        inputs.questions = false;
+    }
+#endif
 
     // A file-size limit then fails the result write, which is reported, instead
     // of killing the program.
@@ -181,10 +259,15 @@ int main(int argc, char** argv) {
     // to it: the run goes on and writes its result.
     std::signal(SIGPIPE, SIG_IGN);
 
-    Console console(std::cin, std::cout);
+    Console console(std::cin, out);
     // Written to a file or a pipe, progress comes as a few lines instead of one
-    // overprinting line.
-    if (!isatty(STDOUT_FILENO)) console.write_progress_as_lines();
+    // overprinting line. Under mpirun the output always goes through the
+    // launcher, which may hand a terminal to the program and a file to the user.
+    bool progress_as_lines = !isatty(STDOUT_FILENO);
+#ifdef QUILLON_MPI
+    if (session) progress_as_lines = true;
+#endif
+    if (progress_as_lines) console.write_progress_as_lines();
 
     // All hardware threads, unless OMP_NUM_THREADS asks for fewer; more than the
     // limit from OMP_NUM_THREADS is cut to the limit, with a line that says so.
@@ -197,6 +280,7 @@ int main(int argc, char** argv) {
             inputs.run_options.threads = thread_limit;
         }
     }
+    std::vector<std::string> cannot_start;
     if (!inputs.run_options.reference_loop) {
         int threads = inputs.run_options.threads;
         if (threads == 0) {
@@ -206,35 +290,45 @@ int main(int argc, char** argv) {
                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         }
         if (const auto failure = probe_threads(threads)) {
-            console.line("  *** Cannot start " + std::to_string(threads) + " threads for the main loop (" + *failure +
-                         ") --- Execution terminated.");
-            console.line("  Fewer threads (--threads) or a smaller OMP_STACKSIZE may serve.");
-            console.flush();
-            return inputs.batch ? 1 : 0;
+            cannot_start = {"  *** Cannot start " + std::to_string(threads) + " threads for the main loop (" +
+                                *failure + ") --- Execution terminated.",
+                            "  Fewer threads (--threads) or a smaller OMP_STACKSIZE may serve."};
         }
     }
-    // The interactive program ends with status 0 on every stop; a batch run
-    // tells a script about every failure.
-    const int failure_status = inputs.batch ? 1 : 0;
-    try {
-        run_driver(console, inputs);
-        console.flush();
-        return 0;
-    } catch (const ErrorStop& e) {
-        // The run's tables and files were released while the exception unwound.
-        report_error_stop(console, e, !inputs.batch);
-        return failure_status;
-    } catch (const ProgramStop& s) {
-        if (s.wait_for_line() && !inputs.batch) console.read_line();
-        console.flush();
-        return s.failure() ? failure_status : 0;
-    } catch (const std::bad_alloc&) {
-        console.line("  *** Out of memory --- Execution terminated.");
-        console.flush();
-        return 1;
-    } catch (const std::exception& e) {
-        console.line(std::string("  *** Unexpected error: ") + e.what() + " --- Execution terminated.");
-        console.flush();
-        return 1;
+    if (batch) {
+        batch->home_directory = inputs.home_directory;
+        batch->run_options = inputs.run_options;
     }
+#ifdef QUILLON_MPI
+    if (session) {
+        if (cannot_start.empty() && !session->threads_supported())
+            cannot_start = {"  *** This MPI library cannot serve a program with threads (MPI_THREAD_FUNNELED) "
+                            "--- Execution terminated."};
+        if (!quillon::engine::mpi::all_started(*session, console, cannot_start)) return 1;
+        if (!leads) return quillon::engine::mpi::follow_orders(*session);
+        quillon::engine::mpi::report_stop_from_outside();
+        const int status = run_and_report(console, inputs, [&] {
+            if (batch) {
+                return quillon::engine::mpi::lead_batch(session->world(), session->traffic(), console, *batch);
+            }
+            quillon::engine::mpi::LeaderTeam team(session->world(), session->traffic(), console);
+            DriverInputs shared = inputs;
+            shared.run_options.team = &team;
+            run_driver(console, shared);
+            return 0;
+        });
+        quillon::engine::mpi::order_stop(*session, status);
+        return status;
+    }
+#endif
+    if (!cannot_start.empty()) {
+        for (const std::string& line : cannot_start) console.line(line);
+        console.flush();
+        return inputs.batch ? 1 : 0;
+    }
+    return run_and_report(console, inputs, [&] {
+        if (batch) return run_batch(console, *batch);
+        run_driver(console, inputs);
+        return 0;
+    });
 }

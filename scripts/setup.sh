@@ -9,6 +9,7 @@ packages=(
   libjpeg-dev fonts-liberation2 emf2svg
   fonts-ipafont-gothic poppler-utils
   clang libclang-rt-14-dev
+  libopenmpi-dev openmpi-bin
 )
 missing=()
 for p in "${packages[@]}"; do

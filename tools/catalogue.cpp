@@ -402,6 +402,12 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
         else if (second)
             second_columns = {role_column(Role::strike2), role_column(Role::dip2), role_column(Role::rake2)};
     }
+    if (!options.split_column.empty()) {
+        cat.split_column = given_column(options.split_column, "--split-by");
+        cat.split_name = header && cat.split_column < static_cast<int>(first.size()) && !first[cat.split_column].empty()
+                             ? first[cat.split_column]
+                             : "column " + std::to_string(cat.split_column + 1);
+    }
     int id_column = -1;
     if (!options.id_column.empty()) id_column = given_column(options.id_column, "--id");
     else if (header) id_column = role_column(Role::identifier);
@@ -471,6 +477,13 @@ Catalogue read_catalogue(const std::string& name, const std::string& text, const
         Datum d;
         d.line = line.number;
         if (given(id_column)) d.id = fields[id_column];
+        if (cat.split_column >= 0) {
+            if (!given(cat.split_column))
+                throw ConvertError(name + ", line " + std::to_string(line.number) + ", column " +
+                                   std::to_string(cat.split_column + 1) + " (" + cat.split_name +
+                                   "): missing value to split by");
+            d.split_text = fields[cat.split_column];
+        }
         switch (cat.convention) {
             case Convention::sdr:
             case Convention::ddr: {
@@ -560,23 +573,14 @@ std::vector<LineIdentifier> data_line_identifiers(const Catalogue& c, bool mecha
     return rows;
 }
 
-int convert_file(const std::string& in_path, const std::string& out_path, const ReadOptions& options,
-                 std::vector<std::string>& warnings) {
-    const std::string out_ext = lower_extension(out_path);
-    if (out_ext != ".fdt" && out_ext != ".fmd" && out_ext != ".csv")
-        throw ConvertError(out_path + ": the output file must end in .fdt, .fmd or .csv");
+Catalogue load_catalogue(const std::string& in_path, const std::string& out_ext, const ReadOptions& options,
+                         std::vector<std::string>& warnings) {
     const std::string in_ext = lower_extension(in_path);
     const bool paired = in_ext == ".fmd";
-    if (paired && out_ext != ".csv")
-        throw ConvertError(in_path + ": a focal-mechanism file (two nodal-plane lines per mechanism, either of "
-                                     "which may be the fault) converts to .csv only");
-
     std::error_code ec;
     const auto status = fs::status(in_path, ec);
     if (ec || !fs::exists(status)) throw ConvertError(in_path + ": no such file");
     if (!fs::is_regular_file(status)) throw ConvertError(in_path + ": not a regular file");
-    if (common::same_file(in_path, out_path))
-        throw ConvertError(out_path + ": this is the input file; choose another output name");
     std::string text;
     {
         std::ifstream in(in_path, std::ios::binary);
@@ -592,6 +596,8 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
     const bool ndk = in_ext == ".ndk" || (!read_options.engine_file && looks_like_ndk(text));
     if (ndk && (options.from || !options.columns.empty() || !options.id_column.empty()))
         throw ConvertError(in_path + ": an .ndk file has its own layout; --from, --columns and --id do not apply");
+    if (ndk && !options.split_column.empty())
+        throw ConvertError(in_path + ": an .ndk file has no columns to split by; --split-by needs a table");
     const Catalogue cat = ndk ? read_ndk(in_path, text) : read_catalogue(in_path, text, read_options);
 
     if (paired) {
@@ -617,38 +623,52 @@ int convert_file(const std::string& in_path, const std::string& out_path, const 
     if (!cat.off_plane_lines.empty() && out_ext != ".fdt")
         warnings.push_back(in_path + ": striations more than 1 degree out of their plane on lines " +
                            line_list(cat.off_plane_lines) + "; their slip was projected onto the plane");
+    return cat;
+}
 
-    std::string out_text;
-    std::size_t written = 0;
-    if (out_ext == ".csv") {
-        out_text = format_csv(cat, paired);
-        written = paired ? cat.data.size() / 2 : cat.data.size();
-    } else {
-        written = out_ext == ".fmd" ? 2 * cat.data.size() : cat.data.size();
-        if (written > 32767)
-            throw ConvertError(out_path + ": " + std::to_string(written) +
-                               " data lines; a data file holds at most 32767");
-        out_text = out_ext == ".fmd" ? format_fmd(cat) : format_fdt(cat);
-    }
+int write_data_file(const Catalogue& cat, const std::string& out_path, std::vector<std::string>& warnings) {
+    const std::string out_ext = lower_extension(out_path);
+    const std::size_t written = out_ext == ".fmd" ? 2 * cat.data.size() : cat.data.size();
+    if (written > 32767)
+        throw ConvertError(out_path + ": " + std::to_string(written) + " data lines; a data file holds at most 32767");
+    const std::string out_text = out_ext == ".fmd" ? format_fmd(cat) : format_fdt(cat);
     std::string error;
     if (!write_text_file(out_path, out_text, error)) throw ConvertError(error);
-    if (out_ext != ".csv") {
-        // The identifiers belong to the data file just written: new ones replace
-        // an earlier file, and without any, an earlier file would name the new
-        // lines wrongly.
-        const std::string ids_path = identifiers_path(out_path);
-        const std::vector<LineIdentifier> ids = data_line_identifiers(cat, out_ext == ".fmd");
-        if (!ids.empty()) {
-            if (!write_text_file(ids_path, format_identifiers(ids), error)) {
-                std::remove(ids_path.c_str());
-                throw ConvertError(error + "; " + out_path +
-                                   " was written, but without the identifiers of its data");
-            }
-        } else if (fs::exists(ids_path, ec) && std::remove(ids_path.c_str()) == 0) {
-            warnings.push_back(ids_path + ": removed; it held the identifiers of an earlier " + out_path);
+    // The identifiers belong to the data file just written: new ones replace
+    // an earlier file, and without any, an earlier file would name the new
+    // lines wrongly.
+    const std::string ids_path = identifiers_path(out_path);
+    const std::vector<LineIdentifier> ids = data_line_identifiers(cat, out_ext == ".fmd");
+    std::error_code ec;
+    if (!ids.empty()) {
+        if (!write_text_file(ids_path, format_identifiers(ids), error)) {
+            std::remove(ids_path.c_str());
+            throw ConvertError(error + "; " + out_path + " was written, but without the identifiers of its data");
         }
+    } else if (fs::exists(ids_path, ec) && std::remove(ids_path.c_str()) == 0) {
+        warnings.push_back(ids_path + ": removed; it held the identifiers of an earlier " + out_path);
     }
     return static_cast<int>(written);
+}
+
+int convert_file(const std::string& in_path, const std::string& out_path, const ReadOptions& options,
+                 std::vector<std::string>& warnings) {
+    const std::string out_ext = lower_extension(out_path);
+    if (out_ext != ".fdt" && out_ext != ".fmd" && out_ext != ".csv")
+        throw ConvertError(out_path + ": the output file must end in .fdt, .fmd or .csv");
+    const std::string in_ext = lower_extension(in_path);
+    const bool paired = in_ext == ".fmd";
+    if (paired && out_ext != ".csv")
+        throw ConvertError(in_path + ": a focal-mechanism file (two nodal-plane lines per mechanism, either of "
+                                     "which may be the fault) converts to .csv only");
+    const Catalogue cat = load_catalogue(in_path, out_ext, options, warnings);
+    if (common::same_file(in_path, out_path))
+        throw ConvertError(out_path + ": this is the input file; choose another output name");
+
+    if (out_ext != ".csv") return write_data_file(cat, out_path, warnings);
+    std::string error;
+    if (!write_text_file(out_path, format_csv(cat, paired), error)) throw ConvertError(error);
+    return static_cast<int>(paired ? cat.data.size() / 2 : cat.data.size());
 }
 
 }  // namespace quillon::tools

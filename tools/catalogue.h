@@ -41,6 +41,7 @@ struct ReadOptions {
     std::optional<Convention> from;    // overrides the header's convention
     std::vector<std::string> columns;  // 1-based numbers or header names, in the convention's order
     std::string id_column;             // 1-based number or header name of the identifiers; empty: by name
+    std::string split_column;          // 1-based number or header name of a column kept as Datum::split_text
     bool engine_file = false;          // .fdt/.fmd: blanks and commas separate, native by default
 };
 
@@ -49,12 +50,15 @@ struct Datum {
     FaultSlip fault;      // the data line: as given for native input, else made from the mechanism
     Mechanism mechanism;  // native input: plane with the slip projected onto it
     std::string id;       // identifier (event name, catalogue id); empty when none
+    std::string split_text;  // the field of ReadOptions::split_column
 };
 
 struct Catalogue {
     Convention convention = Convention::sdr;
     std::vector<Datum> data;
     bool identified = false;           // the input has an identifier column
+    int split_column = -1;             // 0-based column of ReadOptions::split_column; -1 when none
+    std::string split_name;            // its header name, or "column N"
     std::vector<int> wrapped_lines;    // lines with an azimuth brought into [0, 360)
     std::vector<int> off_plane_lines;  // native lines whose striation is over 1 degree off the plane
     // Lines whose second nodal plane is not the auxiliary plane of the first
@@ -96,6 +100,17 @@ std::vector<LineIdentifier> data_line_identifiers(const Catalogue& c, bool mecha
 
 // Line numbers as a short list: "3, 5-7, 12".
 std::string line_list(const std::vector<int>& lines);
+
+// The input of a conversion read and checked as convert_file reads it (an
+// engine data file, a GCMT .ndk file or a table), for an output with the
+// extension out_ext; its warnings appended.
+Catalogue load_catalogue(const std::string& in_path, const std::string& out_ext, const ReadOptions& options,
+                         std::vector<std::string>& warnings);
+
+// Writes the catalogue as a data file (.fdt, or .fmd with each mechanism's
+// auxiliary plane) with its identifiers file beside it, as convert_file does.
+// Returns the data lines written.
+int write_data_file(const Catalogue& cat, const std::string& out_path, std::vector<std::string>& warnings);
 
 // The whole conversion of IN to OUT (by OUT's extension: .fdt, .fmd or .csv);
 // an input ending in .fdt or .fmd is read as an engine data file, and an .fmd

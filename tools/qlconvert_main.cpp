@@ -11,12 +11,16 @@
 
 #include "common/version.h"
 #include "tools/catalogue.h"
+#include "tools/catalogue_windows.h"
 
 int main(int argc, char** argv) {
     using namespace quillon::tools;
     std::string in_path, out_path, from;
     std::vector<std::string> columns;
     std::string id_column;
+    std::string split_column;
+    WindowSpec windows;
+    int k = 5;
 
     CLI::App app{
         "qlconvert: converts a table of fault planes or focal mechanisms into a fault-slip data file "
@@ -46,6 +50,31 @@ int main(int argc, char** argv) {
                    "column of the data's identifiers, by number (from 1) or header name (default: a "
                    "column named id, event_id, eventid, event or name)")
         ->type_name("COLUMN");
+    auto* o_split = app.add_option("--split-by", split_column,
+                                   "cut the data into windows along this column (number from 1 or header name): "
+                                   "numbers (distance along strike, latitude) or dates (2011-03-11, "
+                                   "2011-03-11T05:46:24Z, optional +09:00); writes OUT's name with _01, _02, ... "
+                                   "per window, the list OUT-name.list for qlmain --batch and OUT-name.windows.csv "
+                                   "(window, result, data_file, from, to, middle, data)")
+                        ->type_name("COLUMN");
+    auto* o_bins = app.add_option("--bins", windows.bins,
+                                  "with --split-by: window edges, ascending (a bin runs from an edge up to the next; "
+                                  "the last includes its upper edge), e.g. --bins 0,20,40,60")
+                       ->delimiter(',')
+                       ->type_name("EDGES")
+                       ->needs(o_split);
+    auto* o_windows = app.add_option("--windows", windows.windows,
+                                     "with --split-by: this many windows of equal numbers of data, the data sorted "
+                                     "by the column")
+                          ->type_name("N")
+                          ->check(CLI::Range(1, 100000))
+                          ->needs(o_split)
+                          ->excludes(o_bins);
+    app.add_option("--overlap", windows.overlap, "with --windows: data shared by neighbouring windows (default 0)")
+        ->type_name("M")
+        ->check(CLI::Range(0, 1000000))
+        ->needs(o_windows);
+    app.add_option("-k", k, "with --split-by: the subset size written into the list (default 5)")->needs(o_split);
     app.footer(
         "Header names (any case; blanks, '_', '-' and '.' ignored): strike|strike1|str1|np1_strike, "
         "dip|dip1|np1_dip, rake|rake1|np1_rake, and for the second nodal plane strike2|str2|np2_strike, "
@@ -69,13 +98,32 @@ int main(int argc, char** argv) {
         "Exit status: 0 on success; 1 on a bad input, bad --columns or unwritable output (then no output "
         "file is written); 2 when the command line itself is malformed.");
     CLI11_PARSE(app, argc, argv);
+    if (*o_split && windows.bins.empty() && windows.windows == 0) {
+        std::cerr << "qlconvert: --split-by needs --bins EDGES or --windows N\n";
+        return 2;
+    }
 
     ReadOptions options;
     if (!from.empty()) options.from = parse_convention(from);
     options.columns = columns;
     options.id_column = id_column;
+    options.split_column = split_column;
     std::vector<std::string> warnings;
     try {
+        if (*o_split) {
+            const SplitResult split = convert_windows(in_path, out_path, options, windows, k, warnings);
+            for (const auto& w : warnings) std::cerr << "qlconvert: warning: " << w << "\n";
+            std::string ext = std::filesystem::path(out_path).extension().string();
+            for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const bool mechanisms = ext == ".fmd";
+            for (std::size_t i = 0; i < split.data_files.size(); ++i)
+                std::cout << split.data_files[i] << ": " << split.data_counts[i]
+                          << (mechanisms ? " mechanism" : " datum") << (split.data_counts[i] == 1 ? "" : "s")
+                          << "\n";
+            std::cout << split.list_path << ": " << split.data_files.size() << " inversions for qlmain --batch\n";
+            std::cout << split.table_path << ": the windows\n";
+            return 0;
+        }
         const int lines = convert_file(in_path, out_path, options, warnings);
         for (const auto& w : warnings) std::cerr << "qlconvert: warning: " << w << "\n";
         std::string ext = std::filesystem::path(out_path).extension().string();

@@ -132,6 +132,10 @@ void allocate_fitness_table(EngineTables& tables) {
 }
 
 void fill_fitness_tables(EngineTables& tables, int threads) {
+    fill_fitness_columns(tables, threads, 0, std::max<std::int32_t>(tables.n_data, 0));
+}
+
+void fill_fitness_columns(EngineTables& tables, int threads, std::int32_t first_datum, std::int32_t end_datum) {
     const std::size_t n_grid = static_cast<std::size_t>(std::max<std::int32_t>(tables.n_grid, 0));
     const std::size_t n_data = static_cast<std::size_t>(std::max<std::int32_t>(tables.n_data, 0));
     if (tables.fitness_table.size() != n_grid * n_data ||
@@ -144,15 +148,17 @@ void fill_fitness_tables(EngineTables& tables, int threads) {
     // are shared among the threads in chunks of grid states, each computed by
     // the same scalar code as on one thread: the tables do not depend on the
     // number of threads.
+    const std::size_t first = static_cast<std::size_t>(std::clamp<std::int32_t>(first_datum, 0, static_cast<std::int32_t>(n_data)));
+    const std::size_t end = std::max(first, static_cast<std::size_t>(std::clamp<std::int32_t>(end_datum, 0, static_cast<std::int32_t>(n_data))));
     if (threads <= 0) threads = omp_get_max_threads();
     const std::size_t chunks_per_datum = (n_grid + kFillChunk - 1) / kFillChunk;
-    const auto chunks = static_cast<std::int64_t>(chunks_per_datum * n_data);
+    const auto chunks = static_cast<std::int64_t>(chunks_per_datum * (end - first));
     const std::array<std::int16_t, 181>& scores = tables.misfit_score_table;
     const std::int32_t threshold = tables.misft_threshold;
     const CosineClasses classes(threshold);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(std::max(threads, 1)) if (threads > 1 && chunks > 1)
     for (std::int64_t chunk = 0; chunk < chunks; ++chunk) {
-        const std::size_t d = static_cast<std::size_t>(chunk) / chunks_per_datum;
+        const std::size_t d = first + static_cast<std::size_t>(chunk) / chunks_per_datum;
         const std::size_t g0 = static_cast<std::size_t>(chunk) % chunks_per_datum * kFillChunk;
         const std::size_t g1 = std::min(g0 + kFillChunk, n_grid);
         // misfit_degrees in its pieces, with what depends on the datum alone

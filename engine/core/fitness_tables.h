@@ -19,6 +19,9 @@ void allocate_fitness_table(EngineTables& tables);
 // misft_threshold, on threads threads (0: all hardware threads); the tables
 // are the same whatever the number of threads.
 void fill_fitness_tables(EngineTables& tables, int threads = 0);
+// The same for the columns of the data first_datum ... end_datum - 1 (from 0)
+// alone; a run shared by several processes fills a share of them on each.
+void fill_fitness_columns(EngineTables& tables, int threads, std::int32_t first_datum, std::int32_t end_datum);
 
 // Frees stress_grid, fault_data and both tables, each only if it exists. Safe to
 // call at any time, any number of times.

@@ -26,6 +26,10 @@ struct MainLoopInput {
     Enumeration enumeration = Enumeration::AllSubsets;
 };
 
+// The number of subsets the enumeration visits (pruned or not): C(n, k) for
+// AllSubsets; for FocalPairs of 2M lines C(M, k) * 2^k. 0 when there are none.
+std::int64_t enumerated_subsets(Enumeration enumeration, std::int32_t n, int k);
+
 // Called with the subset counter and the subset total whenever a progress line is due.
 using ProgressFn = std::function<void(std::int32_t counter, std::int32_t total)>;
 

@@ -42,6 +42,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,23 @@ private:
     std::vector<std::int32_t> number_;
 };
 
+// The index rule of the enumeration: the first and last data number at level
+// j after i_(j-1) = prev (prev = 0 at level 1).
+struct IndexRule {
+    Enumeration enumeration;
+    std::int32_t n;
+    int k;
+
+    std::int32_t first(std::int32_t prev) const {
+        if (enumeration == Enumeration::FocalPairs && prev % 2 == 1) return prev + 2;
+        return prev + 1;
+    }
+    std::int32_t last(int j) const {
+        const std::int32_t deeper = k - j;
+        return enumeration == Enumeration::FocalPairs ? n - 2 * deeper : n - deeper;
+    }
+};
+
 // The read-only description of the enumeration, shared by all threads.
 struct Tree {
     const MainLoopInput& in;
@@ -214,15 +232,8 @@ struct Tree {
     std::size_t n_grid;
     std::int32_t total;
 
-    // First and last data number at level j after i_(j-1) = prev (prev = 0 at level 1).
-    std::int32_t first(std::int32_t prev) const {
-        if (in.enumeration == Enumeration::FocalPairs && prev % 2 == 1) return prev + 2;
-        return prev + 1;
-    }
-    std::int32_t last(int j) const {
-        const std::int32_t deeper = k - j;
-        return in.enumeration == Enumeration::FocalPairs ? n - 2 * deeper : n - deeper;
-    }
+    std::int32_t first(std::int32_t prev) const { return IndexRule{in.enumeration, n, k}.first(prev); }
+    std::int32_t last(int j) const { return IndexRule{in.enumeration, n, k}.last(j); }
 };
 
 // The subset counter and the progress lines of one thread running alone: the
@@ -297,10 +308,12 @@ private:
     std::exception_ptr failure_;
 };
 
-// One thread's share of a shared counter.
+// One thread's share of a shared counter. The thread that shows progress also
+// serves the work share of a run spread over several processes.
 class ThreadProgress {
 public:
-    ThreadProgress(SharedCounter& shared, bool shows) : shared_(shared), shows_(shows) {}
+    ThreadProgress(SharedCounter& shared, bool shows, WorkShare* share = nullptr)
+        : shared_(shared), shows_(shows), share_(share) {}
     void leaf() {
         if (++pending_ >= kFlushLeaves) flush();
     }
@@ -314,10 +327,13 @@ private:
     void flush() {
         shared_.add(pending_);
         pending_ = 0;
-        if (shows_) shared_.maybe_show();
+        if (!shows_) return;
+        shared_.maybe_show();
+        if (share_) share_->serve(shared_.value());
     }
     SharedCounter& shared_;
     bool shows_;
+    WorkShare* share_;
     std::int64_t pending_ = 0;
 };
 
@@ -529,23 +545,8 @@ private:
     std::int64_t leaves_ = 0;
 };
 
-// The pairs (i_1, i_2) in lexicographic order: the units of work.
-std::vector<std::pair<std::int32_t, std::int32_t>> first_pairs(const Tree& tree) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
-    for (std::int32_t i1 = tree.first(0); i1 <= tree.last(1); ++i1) {
-        for (std::int32_t i2 = tree.first(i1); i2 <= tree.last(2); ++i2) pairs.emplace_back(i1, i2);
-    }
-    return pairs;
-}
-
-}  // namespace
-
-int main_loop_fast_default_threads() { return std::max(1, omp_get_max_threads()); }
-
-const char* main_loop_fast_target() { return fk::target_name(); }
-
-FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> votes,
-                             const ProgressFn& progress, int threads) {
+// The checks of main_loop_fast's inputs; returns n_grid.
+std::size_t checked_grid_size(const MainLoopInput& in, std::span<std::int32_t> votes) {
     if (in.k < 3 || in.k > 8) throw std::invalid_argument("main loop: k must be 3 to 8");
     const std::size_t n_grid = static_cast<std::size_t>(std::max(in.n_grid, 0));
     if (votes.size() != n_grid) throw std::invalid_argument("main loop: votes must hold n_grid counts");
@@ -553,12 +554,58 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
     if (entries > 0 && (in.fitness == nullptr || in.compatibility == nullptr)) {
         throw std::invalid_argument("main loop: missing tables");
     }
+    return n_grid;
+}
 
+}  // namespace
+
+std::int64_t enumerated_subsets(Enumeration enumeration, std::int32_t n, int k) {
+    if (n < 1 || k < 1) return 0;
+    const IndexRule rule{enumeration, n, k};
+    // ways[i]: the ways to complete the levels below one whose index is i;
+    // at the deepest level every index completes one subset.
+    std::vector<std::int64_t> ways(static_cast<std::size_t>(n) + 2, 0);
+    for (std::int32_t i = 1; i <= rule.last(k); ++i) ways[static_cast<std::size_t>(i)] = 1;
+    for (int j = k - 1; j >= 1; --j) {
+        // suffix[i]: the sum of ways over the indices i ... last(j + 1) of level j + 1.
+        std::vector<std::int64_t> suffix(static_cast<std::size_t>(n) + 3, 0);
+        for (std::int32_t i = std::min(rule.last(j + 1), n); i >= 1; --i)
+            suffix[static_cast<std::size_t>(i)] = suffix[static_cast<std::size_t>(i) + 1] + ways[static_cast<std::size_t>(i)];
+        std::vector<std::int64_t> level(static_cast<std::size_t>(n) + 2, 0);
+        for (std::int32_t i = 1; i <= rule.last(j); ++i) {
+            const std::int32_t next = rule.first(i);
+            if (next <= n) level[static_cast<std::size_t>(i)] = suffix[static_cast<std::size_t>(next)];
+        }
+        ways.swap(level);
+    }
+    std::int64_t total = 0;
+    for (std::int32_t i = rule.first(0); i <= rule.last(1); ++i) total += ways[static_cast<std::size_t>(i)];
+    return total;
+}
+
+std::vector<WorkUnit> main_loop_units(const MainLoopInput& in) {
+    const IndexRule rule{in.enumeration, in.n_data, in.k};
+    std::vector<WorkUnit> units;
+    for (std::int32_t i1 = rule.first(0); i1 <= rule.last(1); ++i1) {
+        for (std::int32_t i2 = rule.first(i1); i2 <= rule.last(2); ++i2) {
+            units.push_back({i1, i2, std::max<std::int32_t>(count_subsets(rule.n - i2, rule.k - 2), 0)});
+        }
+    }
+    return units;
+}
+
+int main_loop_fast_default_threads() { return std::max(1, omp_get_max_threads()); }
+
+const char* main_loop_fast_target() { return fk::target_name(); }
+
+FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> votes,
+                             const ProgressFn& progress, int threads) {
+    const std::size_t n_grid = checked_grid_size(in, votes);
     std::fill(votes.begin(), votes.end(), 0);
     if (threads <= 0) threads = main_loop_fast_default_threads();
     const BlockLayout layout(in, n_grid, threads);
     const Tree tree{in, layout, in.n_data, in.k, n_grid, count_subsets(in.n_data, in.k)};
-    const auto pairs = first_pairs(tree);
+    const auto pairs = main_loop_units(in);
     const auto units = static_cast<std::int64_t>(pairs.size());
 
     FastLoopStats stats;
@@ -569,7 +616,7 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
     if (threads == 1) {
         ExactProgress counter(progress, tree.total);
         Walker<ExactProgress> walker(tree, votes.data(), counter);
-        for (const auto& [i1, i2] : pairs) walker.unit(i1, i2);
+        for (const WorkUnit& u : pairs) walker.unit(u.first, u.second);
         stats.counter = counter.counter();
         stats.leaves = walker.leaves();
     } else {
@@ -590,7 +637,8 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
             Walker<ThreadProgress>& walker = *walkers[static_cast<std::size_t>(omp_get_thread_num())];
 #pragma omp for schedule(dynamic, 1)
             for (std::int64_t u = 0; u < units; ++u) {
-                walker.unit(pairs[static_cast<std::size_t>(u)].first, pairs[static_cast<std::size_t>(u)].second);
+                const WorkUnit& unit = pairs[static_cast<std::size_t>(u)];
+                walker.unit(unit.first, unit.second);
             }
         }
         counter.rethrow();
@@ -602,6 +650,62 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
         stats.counter = static_cast<std::int32_t>(counter.value());
         for (const auto& walker : walkers) stats.leaves += walker->leaves();
     }
+    return stats;
+}
+
+FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> votes,
+                             const ProgressFn& progress, int threads, WorkShare& share) {
+    const std::size_t n_grid = checked_grid_size(in, votes);
+    std::fill(votes.begin(), votes.end(), 0);
+    if (threads <= 0) threads = main_loop_fast_default_threads();
+    const BlockLayout layout(in, n_grid, threads);
+    const Tree tree{in, layout, in.n_data, in.k, n_grid, count_subsets(in.n_data, in.k)};
+    const auto units = main_loop_units(in);
+    // This process may be handed any of the units, but no more threads are
+    // useful than there are units.
+    threads = static_cast<int>(std::clamp<std::int64_t>(static_cast<std::int64_t>(units.size()), 1, threads));
+
+    FastLoopStats stats;
+    stats.threads = threads;
+    SharedCounter counter(progress, tree.total);
+    std::vector<std::vector<std::int32_t>> thread_votes(static_cast<std::size_t>(threads),
+                                                        std::vector<std::int32_t>(n_grid, 0));
+    std::vector<std::unique_ptr<ThreadProgress>> shares;
+    std::vector<std::unique_ptr<Walker<ThreadProgress>>> walkers;
+    for (int t = 0; t < threads; ++t) {
+        shares.push_back(std::make_unique<ThreadProgress>(counter, t == 0, t == 0 ? &share : nullptr));
+        walkers.push_back(std::make_unique<Walker<ThreadProgress>>(
+            tree, thread_votes[static_cast<std::size_t>(t)].data(), *shares.back()));
+    }
+    // The calling thread serves the share until every other thread is done:
+    // other processes may still be asking for units.
+    std::atomic<int> working{threads};
+#pragma omp parallel num_threads(threads)
+    {
+        const bool calling = omp_get_thread_num() == 0;
+        Walker<ThreadProgress>& walker = *walkers[static_cast<std::size_t>(omp_get_thread_num())];
+        for (;;) {
+            const std::int64_t u = share.take(calling);
+            if (u < 0 || u >= static_cast<std::int64_t>(units.size())) break;
+            const WorkUnit& unit = units[static_cast<std::size_t>(u)];
+            walker.unit(unit.first, unit.second);
+        }
+        working.fetch_sub(1);
+        if (calling) {
+            while (working.load() > 0) {
+                share.serve(counter.value());
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    }
+    counter.rethrow();
+    counter.finish();
+    counter.rethrow();
+    for (const auto& tv : thread_votes) {
+        for (std::size_t g = 0; g < n_grid; ++g) votes[g] += tv[g];
+    }
+    stats.counter = static_cast<std::int32_t>(counter.value());
+    for (const auto& walker : walkers) stats.leaves += walker->leaves();
     return stats;
 }
 

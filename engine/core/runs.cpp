@@ -59,8 +59,9 @@ std::string name_and_extension(const std::string& path) {
 }
 
 // Phase 3: the main loop for k, its heading and its overprinting progress line.
-void main_loop_phase(EngineTables& tables, int k, Enumeration enumeration, Console& console,
-                     const RunOptions& options) {
+// Returns the sum of the votes.
+std::int64_t main_loop_phase(EngineTables& tables, int k, Enumeration enumeration, Console& console,
+                             const RunOptions& options) {
     const std::int32_t n_grid = std::max<std::int32_t>(tables.n_grid, 0);
     MainLoopInput in;
     in.n_data = tables.n_data;
@@ -72,27 +73,29 @@ void main_loop_phase(EngineTables& tables, int k, Enumeration enumeration, Conso
 
     std::vector<std::int32_t> votes(static_cast<std::size_t>(n_grid), 0);
     console.line("  *      Main Loop      *");
-    run_main_loop(in, votes,
-                  [&](std::int32_t counter, std::int32_t total) { console.progress(progress_line(k, counter, total)); },
-                  options);
+    const ProgressFn progress = [&](std::int32_t counter, std::int32_t total) {
+        console.progress(progress_line(k, counter, total));
+    };
+    if (options.team) options.team->main_loop(in, votes, progress, options);
+    else run_main_loop(in, votes, progress, options);
     // Leave the last progress line standing and start the next line below it.
     console.end_progress();
 
+    std::int64_t sum = 0;
     for (std::size_t g = 0; g < votes.size() && g < tables.stress_grid.size(); ++g) {
         tables.stress_grid[g].votes = votes[g];
+        sum += votes[g];
     }
+    return sum;
 }
 
-void execute(const char* routine, Enumeration enumeration, const std::string& home_directory,
-             const std::string& data_path, const std::string& result_path, int k, Console& console,
-             const RunOptions& options) {
-    EngineTables tables;
-    tables.data_path = data_path;
-    tables.result_path = result_path;
-
+// Phase 1: the settings, the score table, the data and the grid read, the
+// data checked against k, and both tables allocated.
+void read_inputs(const char* routine, EngineTables& tables, const std::string& home_directory, int k,
+                  Console& console, const RunOptions& options) {
     read_run_settings(home_directory, options, tables);
-    console.line(" Input  : " + name_and_extension(data_path));
-    console.line(" Output : " + name_and_extension(result_path));
+    console.line(" Input  : " + name_and_extension(tables.data_path));
+    console.line(" Output : " + name_and_extension(tables.result_path));
     tables.function_label = read_array_file(home_directory, tables, console);
 
     console.empty_line();
@@ -105,14 +108,44 @@ void execute(const char* routine, Enumeration enumeration, const std::string& ho
     prepare_fault_data(tables.fault_data);
     read_cgp_file(tables);
     allocate_fitness_table(tables);
+}
+
+RunTotals execute(const char* routine, Enumeration enumeration, const std::string& home_directory,
+                  const std::string& data_path, const std::string& result_path, int k, Console& console,
+                  const RunOptions& options) {
+    RunTeam* const team = options.team;
+    if (team) {
+        RunOptions alone = options;
+        alone.team = nullptr;
+        team->announce({home_directory, data_path, result_path, k, enumeration, alone});
+    }
+    EngineTables tables;
+    tables.data_path = data_path;
+    tables.result_path = result_path;
+    if (!team) {
+        read_inputs(routine, tables, home_directory, k, console, options);
+    } else {
+        // The processes of a team go on together only when all have their inputs.
+        try {
+            read_inputs(routine, tables, home_directory, k, console, options);
+        } catch (...) {
+            team->inputs_ready(routine, tables, std::current_exception());
+            throw;
+        }
+        team->inputs_ready(routine, tables, nullptr);
+    }
 
     console.line("  * Initialization  2/3 *");
-    fill_fitness_tables(tables, options.threads);
+    if (team) team->fill_tables(tables, options.threads);
+    else fill_fitness_tables(tables, options.threads);
 
     console.line("  * Initialization  3/3 *");
     const LocalMoment start = local_now();
-    main_loop_phase(tables, k, enumeration, console, options);
+    RunTotals totals;
+    totals.votes = main_loop_phase(tables, k, enumeration, console, options);
     const LocalMoment end = local_now();
+    totals.subsets = enumerated_subsets(enumeration, tables.n_data, k);
+    if (team && !team->writes_result()) return totals;
 
     console.line("  * Writing Results                   *");
     console.flush();
@@ -121,6 +154,7 @@ void execute(const char* routine, Enumeration enumeration, const std::string& ho
                      start.date, start.time, end.date, end.time,
                      enumeration == Enumeration::FocalPairs ? tables.n_data / 2 : -1);
     release_global_arrays(tables);
+    return totals;
 }
 
 }  // namespace
@@ -131,16 +165,16 @@ void read_run_settings(const std::string& home_directory, const RunOptions& opti
     if (options.misfit_threshold) tables.misft_threshold = *options.misfit_threshold;
 }
 
-void QLN_execute(const std::string& home_directory, const std::string& data_path,
-                 const std::string& result_path, int k, Console& console, const RunOptions& options) {
-    execute("QLN_execute", Enumeration::AllSubsets, home_directory, data_path, result_path, k,
+RunTotals QLN_execute(const std::string& home_directory, const std::string& data_path,
+                      const std::string& result_path, int k, Console& console, const RunOptions& options) {
+    return execute("QLN_execute", Enumeration::AllSubsets, home_directory, data_path, result_path, k,
             console, options);
 }
 
-void QLN_focal_execute(const std::string& home_directory, const std::string& data_path,
-                       const std::string& result_path, int k, Console& console,
-                       const RunOptions& options) {
-    execute("QLN_focal_execute", Enumeration::FocalPairs, home_directory, data_path, result_path, k,
+RunTotals QLN_focal_execute(const std::string& home_directory, const std::string& data_path,
+                            const std::string& result_path, int k, Console& console,
+                            const RunOptions& options) {
+    return execute("QLN_focal_execute", Enumeration::FocalPairs, home_directory, data_path, result_path, k,
             console, options);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/kernels.h"
 #include "engine/error_stop.h"
@@ -126,6 +127,14 @@ bool read_plain_grid(const std::string& path, std::int64_t count_line, std::int3
     return true;
 }
 
+// Writes the lines that explain a failure of qln_array.txt and stops. The stop
+// carries the lines, so that a run shared by several processes can report them
+// from whichever process met them.
+[[noreturn]] void array_failure(Console& console, std::vector<std::string> lines, bool wait_for_line = false) {
+    for (const std::string& line : lines) console.line(line);
+    throw ProgramStop(wait_for_line, true, std::move(lines));
+}
+
 }  // namespace
 
 void read_cgp_file(EngineTables& tables) {
@@ -194,9 +203,7 @@ std::string read_array_file(const std::string& home_directory, EngineTables& tab
     if (!open_for_reading(path, in, &why)) {
         std::string name = "qln_array.txt";
         name.resize(kPaddedNameLength, ' ');
-        console.line(" *** Error : " + name + " not available.");
-        console.line("  " + path + ": " + why);
-        throw ProgramStop(true, true);
+        array_failure(console, {" *** Error : " + name + " not available.", "  " + path + ": " + why}, true);
     }
     ListReader reader(in);
 
@@ -205,21 +212,21 @@ std::string read_array_file(const std::string& home_directory, EngineTables& tab
     for (std::size_t i = 0; i < kArrayEntries; ++i) {
         const ReadStatus s = reader.read_int(entries[i]);
         if (s == ReadStatus::EndOfFile) {
-            console.line(" *** Error : qln_array.txt ends after " + std::to_string(i) +
-                         " of its 181 scores --- Execution terminated.");
-            console.line("  " + path);
-            throw ProgramStop(false, true);
+            array_failure(console,
+                          {" *** Error : qln_array.txt ends after " + std::to_string(i) +
+                               " of its 181 scores --- Execution terminated.",
+                           "  " + path});
         }
         if (s == ReadStatus::LineTooLong) {
-            console.line(" *** Error : qln_array.txt " + reader.failure_detail() + " --- Execution terminated.");
-            console.line("  " + path);
-            throw ProgramStop(false, true);
+            array_failure(console,
+                          {" *** Error : qln_array.txt " + reader.failure_detail() + " --- Execution terminated.",
+                           "  " + path});
         }
         if (s != ReadStatus::Ok) {
-            console.line(" *** Error : qln_array.txt line " + std::to_string(reader.line_number()) +
-                         ": score " + std::to_string(i) + " is not an integer --- Execution terminated.");
-            console.line("  " + path + " " + reader.failure_detail());
-            throw ProgramStop(false, true);
+            array_failure(console,
+                          {" *** Error : qln_array.txt line " + std::to_string(reader.line_number()) + ": score " +
+                               std::to_string(i) + " is not an integer --- Execution terminated.",
+                           "  " + path + " " + reader.failure_detail()});
         }
         entry_lines[i] = reader.line_number();
     }
@@ -228,34 +235,35 @@ std::string read_array_file(const std::string& home_directory, EngineTables& tab
     std::string label;
     const ReadStatus s = reader.read_text(label);
     if (s != ReadStatus::Ok) {
+        const std::string where = "  " + path + (s == ReadStatus::EndOfFile ? "" : " " + reader.failure_detail());
         if (s == ReadStatus::EndOfFile)
-            console.line(" *** Error : qln_array.txt has no function label after its 181 scores"
-                         " --- Execution terminated.");
-        else
-            console.line(" *** Error : qln_array.txt line " + std::to_string(reader.line_number()) +
-                         ": invalid function label --- Execution terminated.");
-        console.line("  " + path + (s == ReadStatus::EndOfFile ? "" : " " + reader.failure_detail()));
-        throw ProgramStop(false, true);
+            array_failure(console,
+                          {" *** Error : qln_array.txt has no function label after its 181 scores"
+                           " --- Execution terminated.",
+                           where});
+        array_failure(console,
+                      {" *** Error : qln_array.txt line " + std::to_string(reader.line_number()) +
+                           ": invalid function label --- Execution terminated.",
+                       where});
     }
     if (label.size() > kLabelLength) label.resize(kLabelLength);
 
     // Scores are stored with an offset of 100: 0 to 200 stand for -100 to +100,
     // the range of the signed byte fitness table. Entry 0 is held to the same
     // range, since a score outside it would not fit that table either.
-    bool failed = false;
+    std::vector<std::string> invalid;
     for (std::size_t i = 0; i < kArrayEntries; ++i) {
         if (entries[i] < 0 || entries[i] > 200) {
             // The fixed line names the entry (the misfit angle it scores); the line
             // after it names the file and the line the value stands on.
-            console.line("Invalid number " + right_align(std::to_string(entries[i]), 7) + " at line " +
-                         right_align(std::to_string(i), 7));
-            console.line("  " + path + " line " + std::to_string(entry_lines[i]) + ": score of entry " +
-                         std::to_string(i) + " (misfit " + std::to_string(i) + " degrees) is " +
-                         std::to_string(entries[i]) + ", outside 0 to 200");
-            failed = true;
+            invalid.push_back("Invalid number " + right_align(std::to_string(entries[i]), 7) + " at line " +
+                              right_align(std::to_string(i), 7));
+            invalid.push_back("  " + path + " line " + std::to_string(entry_lines[i]) + ": score of entry " +
+                              std::to_string(i) + " (misfit " + std::to_string(i) + " degrees) is " +
+                              std::to_string(entries[i]) + ", outside 0 to 200");
         }
     }
-    if (failed) throw ProgramStop(false, true);
+    if (!invalid.empty()) array_failure(console, invalid);
 
     for (std::size_t i = 0; i < kArrayEntries; ++i)
         tables.misfit_score_table[i] = static_cast<std::int16_t>(entries[i]);

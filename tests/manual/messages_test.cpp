@@ -255,10 +255,23 @@ const std::vector<Rule>& rules() {
         {"engine_threads_option", {"engine/main.cpp"}, "return text + ", "", 0},
         // The engine's console lines about the run and its inputs.
         {"engine_console",
-         {"engine/driver.cpp", "engine/main.cpp", "engine/io/grid_file.cpp"},
+         {"engine/driver.cpp", "engine/main.cpp", "engine/batch.cpp"},
          "console.line(",
          "",
          0},
+        {"engine_refusals", {"engine/driver.cpp"}, "RunRefusal{", "", 0},
+        {"engine_cannot_start", {"engine/main.cpp"}, "cannot_start = ", " ", 0},
+        {"engine_array_failures", {"engine/io/grid_file.cpp"}, "array_failure(", "", 0},
+        {"engine_array_scores", {"engine/io/grid_file.cpp"}, "invalid.push_back(", "", 0},
+        // A batch: its list, the reasons an inversion fails, its lines and summary.
+        {"engine_batch_list", {"engine/batch_list.cpp"}, "BatchListError(", "", 0},
+        {"engine_batch_problems", {"engine/batch_list.cpp"}, "problem = ", ". \t\n", 0},
+        {"engine_batch_reasons", {"engine/batch.cpp"}, "failed(", "", 0},
+        {"engine_batch_lines", {"engine/batch.cpp"}, "text += ", " \t\n", 0},
+        {"engine_batch_summary", {"engine/batch.cpp"}, "lines.push_back(", "", 0},
+        // Under mpirun.
+        {"engine_mpi_console", {"engine/mpi/*.cpp"}, "line(", ".>", 0},
+        {"engine_mpi_stop_line", {"engine/mpi/program.cpp"}, "line[] =", " ", 0},
         // The viewer's message boxes and questions.
         {"viewer_windows_message", {"viewer/windows/*.cpp"}, "message(", ".", 0},
         {"viewer_windows_confirm", {"viewer/windows/*.cpp"}, "confirm(", ".", 0},
@@ -295,8 +308,8 @@ const std::vector<Rule>& rules() {
         {"identifiers_rows", {"common/identifiers_file.cpp"}, "error = ", " \t\n", 0},
         {"identifiers_rows_appended", {"common/identifiers_file.cpp"}, "error += ", " \t\n", 0},
         // The tools' error texts.
-        {"tools_convert", {"tools/catalogue.cpp", "tools/ndk.cpp"}, "ConvertError(", "", 0},
-        {"tools_convert_warnings", {"tools/catalogue.cpp"}, "warnings.push_back(", "", 0},
+        {"tools_convert", {"tools/catalogue.cpp", "tools/catalogue_windows.cpp", "tools/ndk.cpp"}, "ConvertError(", "", 0},
+        {"tools_convert_warnings", {"tools/catalogue.cpp", "tools/catalogue_windows.cpp"}, "warnings.push_back(", "", 0},
         {"tools_error_texts",
          {"tools/grid.cpp", "tools/synth.cpp", "tools/text_file.cpp", "tools/recovery.cpp"},
          "error = ",
