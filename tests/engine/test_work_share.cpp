@@ -164,7 +164,9 @@ TEST_P(SharedFastLoop, SharesAddUpToTheWholeRun) {
         const FastLoopStats stats = main_loop_fast(in, votes, {}, c.threads, share);
         counter += stats.counter;
         for (std::size_t g = 0; g < votes.size(); ++g) summed[g] += votes[g];
-        if (!share_units.empty()) {
+        // With one thread the calling thread runs every unit and must serve the
+        // share as it goes; with more, the others may take every unit first.
+        if (!share_units.empty() && c.threads == 1) {
             EXPECT_GT(share.serves(), 0) << "the calling thread never served the share";
         }
     }
