@@ -64,13 +64,27 @@ Session::~Session() {
 }
 
 void wait_politely(MPI_Request& request, MPI_Status* status) {
+    // A large message (the tables, the votes) moves in fragments, and a
+    // fragment moves only while a process calls MPI: a wait that slept between
+    // tests would stretch a transfer of a few milliseconds to a tenth of a
+    // second. So the wait tests without pause for a while (waits for a partner
+    // that is ready end here), then in short bursts between growing sleeps.
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kFirstBurst = std::chrono::milliseconds(5);
+    constexpr auto kBurst = std::chrono::microseconds(100);
+    constexpr auto kLongestPause = std::chrono::milliseconds(1);
     int done = 0;
+    auto burst = std::chrono::duration_cast<Clock::duration>(kFirstBurst);
     auto pause = std::chrono::microseconds(20);
     for (;;) {
-        MPI_Test(&request, &done, status);
-        if (done) return;
+        const Clock::time_point burst_end = Clock::now() + burst;
+        do {
+            MPI_Test(&request, &done, status);
+            if (done) return;
+        } while (Clock::now() < burst_end);
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+        pause = std::min(pause * 2, std::chrono::duration_cast<std::chrono::microseconds>(kLongestPause));
+        burst = std::chrono::duration_cast<Clock::duration>(kBurst);
     }
 }
 

@@ -71,8 +71,9 @@ private:
 Communicators make_communicators(MPI_Comm parent);
 void free_communicators(Communicators& comms);
 
-// Waits for a request without keeping a core busy: tested at once, then
-// at growing intervals (up to 2 milliseconds).
+// Waits for a request without keeping a core busy for long: tested without
+// pause for 5 milliseconds (so that large transfers go at full speed), then in
+// bursts of 0.1 millisecond between sleeps growing to 1 millisecond.
 void wait_politely(MPI_Request& request, MPI_Status* status = MPI_STATUS_IGNORE);
 
 }  // namespace quillon::engine::mpi
