@@ -2,10 +2,11 @@
 // result written) on 2 ranks x 1 thread against the same inversion on 1 rank x
 // 1 thread, measured in one run of
 //
-//   mpirun -np 2 build/bin/bench_mpi_run [--repeat R] [--faults N] [-k K] [--home DIR]
+//   mpirun -np 2 build/bin/bench_mpi_run [--repeat R] [--faults N] [-k K] [--stresses 1|2] [--home DIR]
 //
-// The workload is N faults (default 60) of two stresses with 8 degrees of
-// noise from qlsynth's generator, k = 5, the supplied 60000-state grid. The
+// The workload is N faults (default 60) of two stresses (or of one: the main
+// loop bench's W5) with 8 degrees of noise from qlsynth's generator, k = 5,
+// the supplied 60000-state grid. The
 // one-rank run is the single-process program (no MPI in its loop) while rank 1
 // waits without using its core; then both ranks share the run. Each is
 // repeated R times (default 3), alternating, and the quickest of each counts.
@@ -57,6 +58,7 @@ struct Options {
     int repeat = 3;
     int faults = 60;
     int k = 5;
+    int stresses = 2;
     std::string home = QUILLON_SOURCE_DIR "/data";
 };
 
@@ -67,6 +69,7 @@ Options parse(int argc, char** argv) {
         if (a == "--repeat") o.repeat = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--faults") o.faults = std::max(4, std::atoi(argv[i + 1]));
         else if (a == "-k") o.k = std::atoi(argv[i + 1]);
+        else if (a == "--stresses") o.stresses = std::clamp(std::atoi(argv[i + 1]), 1, 2);
         else if (a == "--home") o.home = argv[i + 1];
     }
     return o;
@@ -106,13 +109,15 @@ int main(int argc, char** argv) {
     if (world.rank == 0) {
         std::filesystem::create_directories(scratch);
         tools::SynthOptions synth;
-        for (const char* text : {"70 60 182 12 0.3", "170 8 350 82 0.5"}) {
+        const std::vector<const char*> states = {"70 60 182 12 0.3", "170 8 350 82 0.5"};
+        for (std::size_t i = 0; i < static_cast<std::size_t>(options.stresses); ++i) {
+            const char* text = states[i];
             tools::StressState s;
             std::string error;
             if (!tools::parse_stress_state(text, s, error)) throw std::runtime_error(error);
             synth.states.push_back(s);
         }
-        synth.per_state = options.faults / 2;
+        synth.per_state = options.faults / options.stresses;
         synth.noise_deg = 8.0;
         synth.seed = 20261210;
         std::string error;
@@ -187,8 +192,8 @@ int main(int argc, char** argv) {
     MPI_Bcast(&member_requests, 1, MPI_INT64_T, 1, MPI_COMM_WORLD);
 
     if (world.rank == 0) {
-        std::printf("bench_mpi_run: %d faults of two stresses (8 degrees of noise), k = %d, grid of %s\n",
-                    options.faults, options.k, options.home.c_str());
+        std::printf("bench_mpi_run: %d faults of %s (8 degrees of noise), k = %d, grid of %s\n", options.faults,
+                    options.stresses == 1 ? "one stress" : "two stresses", options.k, options.home.c_str());
         std::printf("  hosts: %s, %s; best of %d runs each, alternating\n", world.hosts[0].c_str(),
                     world.hosts[1].c_str(), options.repeat);
         std::printf("  1 rank  x 1 thread : %8.3f s, processor %8.3f s (the single-process program)\n", one_best,
