@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
             const bool mechanisms = ext == ".fmd";
             for (std::size_t i = 0; i < split.data_files.size(); ++i)
                 std::cout << split.data_files[i] << ": " << split.data_counts[i]
-                          << (mechanisms ? " mechanism" : " datum") << (split.data_counts[i] == 1 ? "" : "s")
+                          << (mechanisms ? (split.data_counts[i] == 1 ? " mechanism" : " mechanisms")
+                                         : (split.data_counts[i] == 1 ? " datum" : " data"))
                           << "\n";
             std::cout << split.list_path << ": " << split.data_files.size() << " inversions for qlmain --batch\n";
             std::cout << split.table_path << ": the windows\n";
