@@ -235,6 +235,32 @@ TEST(StressSolutions, StrikeSlipMechanismsWithRandomOnesLeadByTheDataExplained) 
     EXPECT_LE(sum / count, 10.0);
 }
 
+// One stress whose noisy mechanisms the votes at k = 5 share out between two clusters
+// some 50 degrees apart, each explaining about half of the data: the data are explained
+// better by one stress between them, and one solution near the stress is reported, not
+// two on either side of it.
+TEST(StressSolutions, OneStressSplitByItsVotesIsFoundAsOne) {
+    InversionHome home(2000);
+    const std::uint64_t seed = 953;
+    tools::SynthOptions synth;
+    synth.states = {testing::strikeSlipStress(seed)};
+    synth.per_state = 56;
+    synth.noise_deg = 10;
+    synth.seed = seed;
+    synth.focal = true;
+    std::vector<tools::FaultSlip> data = tools::synthesize(synth);
+    const std::vector<tools::FaultSlip> noise = testing::randomData(14, seed + 5000, true);
+    data.insert(data.end(), noise.begin(), noise.end());
+    ResultModel model;
+    FaultDataSet set;
+    std::string why;
+    ASSERT_TRUE(home.invert("split.fmd", data, 2, 5, model, set, why)) << why;
+    const SolutionsOutcome o = solve(model, set, 100);
+    ASSERT_TRUE(o.ok) << o.message;
+    ASSERT_EQ(o.solutions.size(), 1u) << describe(o);
+    EXPECT_LE(distance(o.solutions[0].refined, synth.states[0]), 10.0) << describe(o);
+}
+
 // The 95 % limits hold the stress in most of 30 random sets of 30 faults (5 degrees of
 // noise): each of sigma1, sigma3, Phi and SHmax in at least 24 (a direction reported
 // unresolved claims nothing and counts as holding it).  Limits of 68 % would hold it in

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "viewer/analysis/sphere_search.h"
+#include "viewer/analysis/tensor_space.h"
 
 namespace quillon::viewer {
 namespace {
@@ -377,6 +378,26 @@ StressMixture fitStressMixture(const std::vector<SlipDatum>& data, const std::ve
                 best = std::move(m);
                 changed = true;
                 k = static_cast<std::size_t>(-1);
+            }
+        }
+        // Each two stresses tried as one, started between them: two stresses can share out
+        // the data of one that lies between them (its noise or its choice of plane puts each
+        // datum nearer one side), and neither alone then explains the data as that one does.
+        for (std::size_t i = 0; best.stresses.size() > 1 && i < best.stresses.size(); ++i) {
+            for (std::size_t j = i + 1; j < best.stresses.size(); ++j) {
+                std::vector<Vector5> merged;
+                for (std::size_t k = 0; k < best.stresses.size(); ++k)
+                    if (k != i && k != j) merged.push_back(best.stresses[k]);
+                Vector5 between{};
+                for (int c = 0; c < 5; ++c) between[c] = best.stresses[i][c] + best.stresses[j][c];
+                merged.push_back(normalized5(between));
+                StressMixture m = fitter.fit(merged, best.outlierWeight, best.kappa);
+                if (holdsItsShare(m, minimum, cosSeparate) && m.bic < best.bic) {
+                    best = std::move(m);
+                    changed = true;
+                    i = static_cast<std::size_t>(-1);
+                    break;
+                }
             }
         }
     }
