@@ -598,6 +598,45 @@ int main_loop_fast_default_threads() { return std::max(1, omp_get_max_threads())
 
 const char* main_loop_fast_target() { return fk::target_name(); }
 
+// The working sets of a loop run on several threads: each thread's votes, its
+// share of the shared counter and its walker, all made before the threads start
+// so that a failed allocation is reported here and not inside the parallel
+// region. Thread 0 shows the progress and serves the work share, if any.
+class ThreadTeam {
+public:
+    ThreadTeam(const Tree& tree, const ProgressFn& progress, int threads, WorkShare* share)
+        : counter_(progress, tree.total),
+          votes_(static_cast<std::size_t>(threads), std::vector<std::int32_t>(tree.n_grid, 0)) {
+        for (int t = 0; t < threads; ++t) {
+            progress_.push_back(std::make_unique<ThreadProgress>(counter_, t == 0, t == 0 ? share : nullptr));
+            walkers_.push_back(std::make_unique<Walker<ThreadProgress>>(
+                tree, votes_[static_cast<std::size_t>(t)].data(), *progress_.back()));
+        }
+    }
+
+    Walker<ThreadProgress>& walker(int thread) { return *walkers_[static_cast<std::size_t>(thread)]; }
+    std::int64_t counted() const { return counter_.value(); }
+
+    // After the threads have joined: a failure inside them rethrown, the last
+    // progress line, and the threads' votes and counts added into votes and stats.
+    void finish(std::span<std::int32_t> votes, FastLoopStats& stats) {
+        counter_.rethrow();
+        counter_.finish();
+        counter_.rethrow();
+        for (const auto& tv : votes_) {
+            for (std::size_t g = 0; g < tv.size(); ++g) votes[g] += tv[g];
+        }
+        stats.counter = static_cast<std::int32_t>(counter_.value());
+        for (const auto& walker : walkers_) stats.leaves += walker->leaves();
+    }
+
+private:
+    SharedCounter counter_;
+    std::vector<std::vector<std::int32_t>> votes_;
+    std::vector<std::unique_ptr<ThreadProgress>> progress_;
+    std::vector<std::unique_ptr<Walker<ThreadProgress>>> walkers_;
+};
+
 FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> votes,
                              const ProgressFn& progress, int threads) {
     const std::size_t n_grid = checked_grid_size(in, votes);
@@ -620,35 +659,17 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
         stats.counter = counter.counter();
         stats.leaves = walker.leaves();
     } else {
-        SharedCounter counter(progress, tree.total);
-        // Every working set exists before the threads start, so that a failed
-        // allocation is reported here and not inside the parallel region.
-        std::vector<std::vector<std::int32_t>> thread_votes(static_cast<std::size_t>(threads),
-                                                            std::vector<std::int32_t>(n_grid, 0));
-        std::vector<std::unique_ptr<ThreadProgress>> shares;
-        std::vector<std::unique_ptr<Walker<ThreadProgress>>> walkers;
-        for (int t = 0; t < threads; ++t) {
-            shares.push_back(std::make_unique<ThreadProgress>(counter, t == 0));
-            walkers.push_back(std::make_unique<Walker<ThreadProgress>>(
-                tree, thread_votes[static_cast<std::size_t>(t)].data(), *shares.back()));
-        }
+        ThreadTeam team(tree, progress, threads, nullptr);
 #pragma omp parallel num_threads(threads)
         {
-            Walker<ThreadProgress>& walker = *walkers[static_cast<std::size_t>(omp_get_thread_num())];
+            Walker<ThreadProgress>& walker = team.walker(omp_get_thread_num());
 #pragma omp for schedule(dynamic, 1)
             for (std::int64_t u = 0; u < units; ++u) {
                 const WorkUnit& unit = pairs[static_cast<std::size_t>(u)];
                 walker.unit(unit.first, unit.second);
             }
         }
-        counter.rethrow();
-        counter.finish();
-        counter.rethrow();
-        for (const auto& tv : thread_votes) {
-            for (std::size_t g = 0; g < n_grid; ++g) votes[g] += tv[g];
-        }
-        stats.counter = static_cast<std::int32_t>(counter.value());
-        for (const auto& walker : walkers) stats.leaves += walker->leaves();
+        team.finish(votes, stats);
     }
     return stats;
 }
@@ -667,23 +688,14 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
 
     FastLoopStats stats;
     stats.threads = threads;
-    SharedCounter counter(progress, tree.total);
-    std::vector<std::vector<std::int32_t>> thread_votes(static_cast<std::size_t>(threads),
-                                                        std::vector<std::int32_t>(n_grid, 0));
-    std::vector<std::unique_ptr<ThreadProgress>> shares;
-    std::vector<std::unique_ptr<Walker<ThreadProgress>>> walkers;
-    for (int t = 0; t < threads; ++t) {
-        shares.push_back(std::make_unique<ThreadProgress>(counter, t == 0, t == 0 ? &share : nullptr));
-        walkers.push_back(std::make_unique<Walker<ThreadProgress>>(
-            tree, thread_votes[static_cast<std::size_t>(t)].data(), *shares.back()));
-    }
+    ThreadTeam team(tree, progress, threads, &share);
     // The calling thread serves the share until every other thread is done:
     // other processes may still be asking for units.
     std::atomic<int> working{threads};
 #pragma omp parallel num_threads(threads)
     {
         const bool calling = omp_get_thread_num() == 0;
-        Walker<ThreadProgress>& walker = *walkers[static_cast<std::size_t>(omp_get_thread_num())];
+        Walker<ThreadProgress>& walker = team.walker(omp_get_thread_num());
         for (;;) {
             const std::int64_t u = share.take(calling);
             if (u < 0 || u >= static_cast<std::int64_t>(units.size())) break;
@@ -693,19 +705,12 @@ FastLoopStats main_loop_fast(const MainLoopInput& in, std::span<std::int32_t> vo
         working.fetch_sub(1);
         if (calling) {
             while (working.load() > 0) {
-                share.serve(counter.value());
+                share.serve(team.counted());
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         }
     }
-    counter.rethrow();
-    counter.finish();
-    counter.rethrow();
-    for (const auto& tv : thread_votes) {
-        for (std::size_t g = 0; g < n_grid; ++g) votes[g] += tv[g];
-    }
-    stats.counter = static_cast<std::int32_t>(counter.value());
-    for (const auto& walker : walkers) stats.leaves += walker->leaves();
+    team.finish(votes, stats);
     return stats;
 }
 
