@@ -157,9 +157,7 @@ int main(int argc, char** argv) {
     for (int e = 0; e < strikeSlips; ++e) {
         const std::uint64_t seed = 950 + e;
         const std::vector<tools::StressState> t = {testing::strikeSlipStress(seed)};
-        std::vector<tools::FaultSlip> data = synth(t, 56, 10, seed, true);
-        const std::vector<tools::FaultSlip> noise = testing::randomData(14, seed + 5000, true);
-        data.insert(data.end(), noise.begin(), noise.end());
+        const std::vector<tools::FaultSlip> data = testing::strikeSlipMechanismsWithRandomOnes(seed);
         cases.push_back({"ss-k4", seed, t, data, true, 4, BenchGrid::Default60000});
         cases.push_back({"ss-k5", seed, t, data, true, 5, BenchGrid::Coarse2000});
     }

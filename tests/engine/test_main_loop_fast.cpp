@@ -19,6 +19,7 @@
 #include "engine/core/main_loop_fast.h"
 #include "engine/core/main_loop_fast_kernels.h"
 #include "engine/core/main_loop_select.h"
+#include "tests/engine/byte_tables.h"
 #include "tests/engine/oracle.h"
 
 namespace quillon::engine {
@@ -50,17 +51,7 @@ std::string describe(const Case& c) {
            (c.enumeration == Enumeration::FocalPairs ? " focal" : "") + " seed " + std::to_string(c.seed);
 }
 
-// Byte tables stored datum by datum, as the runs hold them.
-struct Tables {
-    std::int32_t n_data = 0;
-    std::int32_t n_grid = 0;
-    std::vector<std::int8_t> fitness;
-    std::vector<std::uint8_t> compat;
-    int k = 3;
-    Enumeration enumeration = Enumeration::AllSubsets;
-
-    MainLoopInput input() const { return {n_data, n_grid, fitness.data(), compat.data(), k, enumeration}; }
-};
+using Tables = testing::ByteTables;
 
 Tables make_tables(const Case& c) {
     Tables t;

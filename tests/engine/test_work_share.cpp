@@ -18,20 +18,13 @@
 #include "engine/core/main_loop.h"
 #include "engine/core/main_loop_fast.h"
 #include "tests/engine/fault_datum.h"
+#include "tests/engine/byte_tables.h"
 #include "tests/engine/oracle.h"
 
 namespace quillon::engine {
 namespace {
 
-struct Tables {
-    std::int32_t n_data = 0;
-    std::int32_t n_grid = 0;
-    std::vector<std::int8_t> fitness;
-    std::vector<std::uint8_t> compat;
-    int k = 3;
-    Enumeration enumeration = Enumeration::AllSubsets;
-    MainLoopInput input() const { return {n_data, n_grid, fitness.data(), compat.data(), k, enumeration}; }
-};
+using Tables = testing::ByteTables;
 
 // Scores that fall with the distance of a grid state from a datum's own state,
 // compatible when close: votes concentrate, and pruning happens.

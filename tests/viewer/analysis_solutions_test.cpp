@@ -205,16 +205,8 @@ TEST(StressSolutions, StrikeSlipMechanismsWithRandomOnesLeadByTheDataExplained) 
     double sum = 0.0;
     int count = 0;
     for (std::uint64_t seed : {960, 961, 962}) {
-        std::vector<tools::FaultSlip> data;
-        tools::SynthOptions synth;
-        synth.states = {testing::strikeSlipStress(seed)};
-        synth.per_state = 56;
-        synth.noise_deg = 10;
-        synth.seed = seed;
-        synth.focal = true;
-        data = tools::synthesize(synth);
-        const std::vector<tools::FaultSlip> noise = testing::randomData(14, seed + 5000, true);
-        data.insert(data.end(), noise.begin(), noise.end());
+        const tools::StressState stress = testing::strikeSlipStress(seed);
+        const std::vector<tools::FaultSlip> data = testing::strikeSlipMechanismsWithRandomOnes(seed);
         for (int k : {4, 5}) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", k = " + std::to_string(k));
             ResultModel model;
@@ -227,7 +219,7 @@ TEST(StressSolutions, StrikeSlipMechanismsWithRandomOnesLeadByTheDataExplained) 
             EXPECT_EQ(o.k, k);
             for (const StressSolution& s : o.solutions)
                 EXPECT_LE(s.explainedLines.size(), o.solutions[0].explainedLines.size()) << describe(o);
-            sum += distance(o.solutions[0].refined, synth.states[0]);
+            sum += distance(o.solutions[0].refined, stress);
             ++count;
             expectNeverBelowItsVotes(o);
         }
@@ -242,23 +234,15 @@ TEST(StressSolutions, StrikeSlipMechanismsWithRandomOnesLeadByTheDataExplained) 
 TEST(StressSolutions, OneStressSplitByItsVotesIsFoundAsOne) {
     InversionHome home(2000);
     const std::uint64_t seed = 953;
-    tools::SynthOptions synth;
-    synth.states = {testing::strikeSlipStress(seed)};
-    synth.per_state = 56;
-    synth.noise_deg = 10;
-    synth.seed = seed;
-    synth.focal = true;
-    std::vector<tools::FaultSlip> data = tools::synthesize(synth);
-    const std::vector<tools::FaultSlip> noise = testing::randomData(14, seed + 5000, true);
-    data.insert(data.end(), noise.begin(), noise.end());
     ResultModel model;
     FaultDataSet set;
     std::string why;
-    ASSERT_TRUE(home.invert("split.fmd", data, 2, 5, model, set, why)) << why;
+    ASSERT_TRUE(home.invert("split.fmd", testing::strikeSlipMechanismsWithRandomOnes(seed), 2, 5, model, set, why))
+        << why;
     const SolutionsOutcome o = solve(model, set, 100);
     ASSERT_TRUE(o.ok) << o.message;
     ASSERT_EQ(o.solutions.size(), 1u) << describe(o);
-    EXPECT_LE(distance(o.solutions[0].refined, synth.states[0]), 10.0) << describe(o);
+    EXPECT_LE(distance(o.solutions[0].refined, testing::strikeSlipStress(seed)), 10.0) << describe(o);
 }
 
 // The 95 % limits hold the stress in most of 30 random sets of 30 faults (5 degrees of

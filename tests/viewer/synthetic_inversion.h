@@ -59,6 +59,21 @@ inline tools::StressState strikeSlipStress(std::uint64_t seed) {
     return {{azimuth, 0.0}, {std::fmod(azimuth + 90.0, 360.0), 0.0}, 0.6};
 }
 
+// 56 focal mechanisms of strikeSlipStress(seed) with 10 degrees of noise, followed by
+// 14 random ones: the noisy catalogue the strike-slip tests and bench invert.
+inline std::vector<tools::FaultSlip> strikeSlipMechanismsWithRandomOnes(std::uint64_t seed) {
+    tools::SynthOptions synth;
+    synth.states = {strikeSlipStress(seed)};
+    synth.per_state = 56;
+    synth.noise_deg = 10;
+    synth.seed = seed;
+    synth.focal = true;
+    std::vector<tools::FaultSlip> data = tools::synthesize(synth);
+    const std::vector<tools::FaultSlip> noise = randomData(14, seed + 5000, true);
+    data.insert(data.end(), noise.begin(), noise.end());
+    return data;
+}
+
 // Writes `data` as `name` into `homeDir` (a directory ending with a separator that holds
 // pref.txt, its grid and the score table), inverts it with class 1 (faults) or 2 (focal)
 // and subset size k into the result of the same stem (".ql4"), and loads that result;
