@@ -14,7 +14,10 @@
 //
 // For each stress: the distance (angular stress distance) of the nearest solution, and
 // for sets of one stress the distance of the leading solution (rank 1), of its votes'
-// mean, and of the standard single-stress linear inversion of all the data.  Checked on
+// mean, and of the standard single-stress linear inversion of all the data; on the
+// strike-slip sets also the same estimate and the linear inversion made on the 56
+// mechanisms of the stress alone, as if the random ones were known: what separating the
+// random mechanisms perfectly would give.  Checked on
 // every set, and counted when broken: each solution explains at least as many of its data
 // as the mean of its votes does; on sets of one stress, the leading solution explains at
 // least as many data as that standard inversion, less one.
@@ -32,6 +35,7 @@
 #include "bench/solutions/synthetic_inversion.h"
 #include "viewer/analysis/linear_inversion.h"
 #include "viewer/analysis/refinement.h"
+#include "viewer/analysis/stress_estimate.h"
 #include "viewer/analysis/stress_solutions.h"
 
 namespace tools = quillon::tools;
@@ -50,6 +54,7 @@ struct Case {
     bool focal = false;
     int k = 4;
     BenchGrid grid = BenchGrid::Cgp31;
+    int ownData = -1;  // data made from the stress when others are mixed in (the first ones); -1: none are
 };
 
 // Running mean and standard error of a figure.
@@ -75,7 +80,7 @@ struct Figure {
 };
 
 struct Sums {
-    Figure nearest, mixture, leading, leadingMean, linearAll, seconds;
+    Figure nearest, mixture, leading, leadingMean, linearAll, ownEstimate, ownLinear, seconds;
     int stresses = 0, within = 0, sets = 0, belowMean = 0, belowMeanByMisfit = 0, belowLinear = 0,
         belowLinearByMisfit = 0, truthBelowMeanByMisfit = 0, unresolvedFree = 0, leadsByData = 0;
 };
@@ -158,8 +163,8 @@ int main(int argc, char** argv) {
         const std::uint64_t seed = 950 + e;
         const std::vector<tools::StressState> t = {testing::strikeSlipStress(seed)};
         const std::vector<tools::FaultSlip> data = testing::strikeSlipMechanismsWithRandomOnes(seed);
-        cases.push_back({"ss-k4", seed, t, data, true, 4, BenchGrid::Default60000});
-        cases.push_back({"ss-k5", seed, t, data, true, 5, BenchGrid::Coarse2000});
+        cases.push_back({"ss-k4", seed, t, data, true, 4, BenchGrid::Default60000, 56});
+        cases.push_back({"ss-k5", seed, t, data, true, 5, BenchGrid::Coarse2000, 56});
     }
 
     std::map<std::string, Sums> sums;
@@ -239,6 +244,19 @@ int main(int argc, char** argv) {
             k.truthBelowMeanByMisfit += truthByMisfit < meanByMisfit;
             std::printf(" [by the misfit: the stress %d, votes' mean %d, leading %d, linear %d]", truthByMisfit,
                         meanByMisfit, leadByMisfit, linearByMisfit);
+            // What the data of the stress alone would give, were the random ones known: the
+            // same estimate from the same start on them, and their linear inversion.
+            if (c.ownData >= 0) {
+                const std::vector<int> own(all.begin(), all.begin() + c.ownData);
+                const Vector5 start = lead.votes > 0 ? unitFiveVector(lead.mean) : lead.refinedPoint;
+                StressEstimate ownEstimate;
+                estimateStress(items, own, {start}, start, 20.0, resamples, c.seed, ownEstimate);
+                Vector5 ownLinear{};
+                if (linearStressOfAllData(items, own, ownLinear)) k.ownLinear.add(angleBetween5(ownLinear, t));
+                k.ownEstimate.add(angleBetween5(ownEstimate.x, t));
+                std::printf(" [its own data alone: estimate %5.2f, linear %5.2f]", angleBetween5(ownEstimate.x, t),
+                            angleBetween5(ownLinear, t));
+            }
             k.leading.add(leading);
             k.leadingMean.add(mean);
             if (haveLinear) k.linearAll.add(angleBetween5(linear, t));
@@ -267,6 +285,9 @@ int main(int argc, char** argv) {
             std::printf("; leading %s, its votes' mean %s, linear of all %s; sigma3 unresolved %d, leads by data %d",
                         k.leading.text().c_str(), k.leadingMean.text().c_str(), k.linearAll.text().c_str(),
                         k.unresolvedFree, k.leadsByData);
+        if (k.ownEstimate.n)
+            std::printf("; from the stress's own data alone: estimate %s, linear %s", k.ownEstimate.text().c_str(),
+                        k.ownLinear.text().c_str());
         std::printf("; time %s s\n", k.seconds.text().c_str());
         std::printf("         broken: fits fewer than its votes' mean %d, fewer than the linear inversion less one %d;"
                     " by the misfit alone: %d and %d",

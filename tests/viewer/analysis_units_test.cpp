@@ -546,10 +546,10 @@ TEST(StressMixture, NumberOfStressesAndTheirData) {
     }
 }
 
-// The estimate never explains fewer data, nor fits them worse by the criterion, than the
-// start that explains the most, even from a start far off; its resamples are the
-// bootstrap's and cancel stops them.
-TEST(StressEstimate, NeverBelowItsStart) {
+// The estimate never explains fewer data, nor fits them worse by the criterion, than its
+// floor stress, even one far off; without a floor, never fewer data than its start.  Its
+// resamples are the bootstrap's and cancel stops them.
+TEST(StressEstimate, NeverBelowItsFloor) {
     tools::SynthOptions synth;
     synth.states = {{{120, 30}, {250, 48}, 0.4}};
     synth.per_state = 25;
@@ -561,16 +561,27 @@ TEST(StressEstimate, NeverBelowItsStart) {
     const Vector5 truth = unitFiveVector(viewerState(synth.states[0]));
     for (const StressState& s : {state(128, 24, 240, 52, 0.55f), state(70, 60, 182, 12, 0.3f), stressStateOf(truth)}) {
         const std::vector<Vector5> starts = {unitFiveVector(s)};
+        const PoolFit start = poolFit(data, pool, starts[0], 20.0);
         StressEstimate e;
-        ASSERT_TRUE(estimateStress(data, pool, starts, 20.0, 100, 5, e));
+        ASSERT_TRUE(estimateStress(data, pool, starts, starts[0], 20.0, 100, 5, e));
         EXPECT_EQ(e.resampled.size(), 100u);
-        const PoolFit start = poolFit(data, pool, starts[0], 20.0), at = poolFit(data, pool, e.x, 20.0);
+        const PoolFit at = poolFit(data, pool, e.x, 20.0);
         EXPECT_TRUE(at.atLeast(start)) << at.count << " " << start.count;
         EXPECT_EQ(e.start.count, start.count);
+        ASSERT_TRUE(estimateStress(data, pool, starts, std::nullopt, 20.0, 100, 5, e));
+        EXPECT_GE(poolFit(data, pool, e.x, 20.0).count, start.count);
     }
+    // The floor is the one given, not the start that fits best: with the optimum near the
+    // stress as a start and a poor floor, the estimate keeps the mean of the refinements.
+    const Vector5 optimum = refineStress(data, pool, truth, 20.0).x;
+    const Vector5 poor = unitFiveVector(state(70, 60, 182, 12, 0.3f));
     StressEstimate e;
+    ASSERT_TRUE(estimateStress(data, pool, {optimum, poor}, poor, 20.0, 100, 5, e));
+    EXPECT_EQ(e.pulledBack, 0.0);
+    EXPECT_EQ(e.start.count, poolFit(data, pool, poor, 20.0).count);
     int calls = 0;
-    EXPECT_FALSE(estimateStress(data, pool, {truth}, 20.0, 100, 5, e, [&calls](int) { return ++calls < 3; }));
+    EXPECT_FALSE(
+        estimateStress(data, pool, {truth}, truth, 20.0, 100, 5, e, [&calls](int) { return ++calls < 3; }));
 }
 
 TEST(StressSolutionsText, RunRecordFromTheResult) {

@@ -24,12 +24,13 @@ PoolFit poolFit(const std::vector<SlipDatum>& data, const std::vector<int>& pool
 }
 
 bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& pool,
-                    const std::vector<Vector5>& starts, double thresholdDeg, int resamples, std::uint64_t seed,
-                    StressEstimate& out, const ResampleProgress& progress) {
+                    const std::vector<Vector5>& starts, const std::optional<Vector5>& floorStress,
+                    double thresholdDeg, int resamples, std::uint64_t seed, StressEstimate& out,
+                    const ResampleProgress& progress) {
     out = StressEstimate{};
     double bestScore = -HUGE_VAL;
-    // The start the estimate must not fall below: the one that explains the most (then
-    // with the higher criterion).
+    // The stress the estimate must not fall below, and its fit: the floor given, or else
+    // the start that explains the most (then with the higher criterion), by its count alone.
     PoolFit anchorFit;
     Vector5 anchor{};
     for (std::size_t k = 0; k < starts.size(); ++k) {
@@ -43,6 +44,12 @@ bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& 
             anchorFit = f;
             anchor = normalized5(starts[k]);
         }
+    }
+    if (floorStress) {
+        anchor = normalized5(*floorStress);
+        anchorFit = poolFit(data, pool, anchor, thresholdDeg);
+    } else {
+        anchorFit.score = -HUGE_VAL;
     }
     out.start = anchorFit;
     // Each resample is refined from the refined stress with a narrow first simplex: it

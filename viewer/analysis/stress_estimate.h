@@ -9,11 +9,17 @@
 //    of the evidence rather than the far end of the ridge that one search happened to
 //    reach.  Without resamples the estimate is the refined stress.
 // 3. An estimate never explains fewer of the data, nor fits them worse by the criterion,
-//    than the start that explains the most: if it would, it is moved back along the great
-//    circle toward that start, by sixteenths of the way, until it does not.
+//    than its floor stress, the mean of the solution's votes: the state the solution
+//    started from as the user sees it.  (Not the mixture's stress: that is an optimum of
+//    the criterion already, which any mean of refinements fits a little worse, so a floor
+//    there would undo the mean.)  A solution without votes has no floor stress; its
+//    estimate never explains fewer data than the start that explains the most.  If it
+//    would, it is moved back along the great circle toward that stress, by sixteenths of
+//    the way, until it does not.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "viewer/analysis/bootstrap.h"
@@ -39,13 +45,14 @@ struct StressEstimate {
     Vector5 refined{};                // the criterion's optimum from the better start
     Vector5 x{};                      // the estimate
     std::vector<Vector5> resampled;   // the refinements of the resamples
-    PoolFit start;                    // the fit of the start it must not fall below
-    double pulledBack = 0.0;          // share of the way back toward that start (0: none)
+    PoolFit start;                    // the fit of the stress it must not fall below
+    double pulledBack = 0.0;          // share of the way back toward that stress (0: none)
 };
 
 // False when cancelled through `progress` (then `out` is incomplete).
 bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& pool,
-                    const std::vector<Vector5>& starts, double thresholdDeg, int resamples, std::uint64_t seed,
+                    const std::vector<Vector5>& starts, const std::optional<Vector5>& floorStress,
+                    double thresholdDeg, int resamples, std::uint64_t seed,
                     StressEstimate& out, const ResampleProgress& progress = {});
 
 }  // namespace quillon::viewer

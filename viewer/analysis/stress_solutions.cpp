@@ -1,6 +1,7 @@
 #include "viewer/analysis/stress_solutions.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -288,16 +289,18 @@ SolutionsOutcome computeStressSolutions(const ResultModel& model, const FaultDat
         s.mixturePoint = stresses[k];
         s.mean = undefinedStressState();
         std::vector<Vector5> starts{stresses[k]};
+        std::optional<Vector5> floorStress;
         if (s.votes > 0) {
             s.mean = voteWeightedMean(model, s.gridIds);
             const Vector5 mean = unitFiveVector(s.mean);
             s.explainedByMean = explainedCount(items, pools[k], mean, thresholdDeg);
             s.fittedByMean = poolFit(items, pools[k], mean, thresholdDeg).count;
             starts.push_back(mean);
+            floorStress = mean;
         }
         StressEstimate estimate;
         const int before = done;
-        if (!estimateStress(items, pools[k], starts, thresholdDeg, options.resamples,
+        if (!estimateStress(items, pools[k], starts, floorStress, thresholdDeg, options.resamples,
                             clusterSeed(options.seed, static_cast<int>(k) + 1), estimate, [&](int n) {
                                 done = before + n;
                                 return !progress || progress(done, total);
