@@ -29,26 +29,29 @@ bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& 
                     const ResampleProgress& progress) {
     out = StressEstimate{};
     double bestScore = -HUGE_VAL;
-    // The stress the estimate must not fall below, and its fit: the floor given, or else
-    // the start that explains the most (then with the higher criterion), by its count alone.
-    PoolFit anchorFit;
-    Vector5 anchor{};
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const Refinement r = refineStress(data, pool, starts[k], thresholdDeg);
+    for (const Vector5& start : starts) {
+        const Refinement r = refineStress(data, pool, start, thresholdDeg);
         if (r.score > bestScore) {
             bestScore = r.score;
             out.refined = r.x;
         }
-        const PoolFit f = poolFit(data, pool, starts[k], thresholdDeg);
-        if (k == 0 || (f.count > anchorFit.count || (f.count == anchorFit.count && f.score > anchorFit.score))) {
-            anchorFit = f;
-            anchor = normalized5(starts[k]);
-        }
     }
+    // The stress the estimate must not fall below, and its fit: the floor given; without
+    // one, the start that explains the most (then with the higher criterion), by its count
+    // alone.
+    PoolFit anchorFit;
+    Vector5 anchor{};
     if (floorStress) {
         anchor = normalized5(*floorStress);
         anchorFit = poolFit(data, pool, anchor, thresholdDeg);
     } else {
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const PoolFit f = poolFit(data, pool, starts[k], thresholdDeg);
+            if (k == 0 || f.count > anchorFit.count || (f.count == anchorFit.count && f.score > anchorFit.score)) {
+                anchorFit = f;
+                anchor = normalized5(starts[k]);
+            }
+        }
         anchorFit.score = -HUGE_VAL;
     }
     out.start = anchorFit;

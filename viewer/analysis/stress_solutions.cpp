@@ -1,7 +1,6 @@
 #include "viewer/analysis/stress_solutions.h"
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
