@@ -584,6 +584,73 @@ TEST(StressEstimate, NeverBelowItsFloor) {
         estimateStress(data, pool, {truth}, truth, 20.0, 100, 5, e, [&calls](int) { return ++calls < 3; }));
 }
 
+// The centre of the evidence is the same wherever its walk starts, while the criterion's
+// own optimum depends on where its search starts when the criterion is flat or rugged.
+// Walks and searches start 10 degrees off the optimum near the stress, in four directions:
+// on 30 faults of one stress with 5 degrees of noise (sharp: the centre is that optimum),
+// 38 faults of a nearly uniaxial stress with 8 degrees (flat along the turn of sigma3
+// about sigma1), 56 strike-slip mechanisms with 10 degrees and 14 random ones (rugged).
+// The weights' unit grows with the noise of the data.
+TEST(StressEstimate, EvidenceCentreIsTheSameFromEveryStart) {
+    struct Case {
+        const char* name;
+        std::vector<tools::FaultSlip> data;
+        tools::StressState stress;
+        bool focal;
+        bool sharp;
+    };
+    auto synthesized = [](tools::StressState stress, int count, double noise, std::uint64_t seed) {
+        tools::SynthOptions synth;
+        synth.states = {stress};
+        synth.per_state = count;
+        synth.noise_deg = noise;
+        synth.seed = seed;
+        return tools::synthesize(synth);
+    };
+    const tools::StressState sharp{{120, 30}, {250, 48}, 0.4};
+    const Case cases[] = {
+        {"sharp", synthesized(sharp, 30, 5, 8), sharp, false, true},
+        {"flat", synthesized(testing::nearlyUniaxialStress(901), 38, 8, 901), testing::nearlyUniaxialStress(901),
+         false, false},
+        {"rugged", testing::strikeSlipMechanismsWithRandomOnes(957), testing::strikeSlipStress(957), true, false},
+    };
+    double sharpUnit = 0.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<SlipDatum> data = analysisData(dataSetOf(c.data, c.focal));
+        std::vector<int> pool(data.size());
+        for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = int(i);
+        const Vector5 truth = unitFiveVector(viewerState(c.stress));
+        const Vector5 optimum = refineStress(data, pool, truth, 20.0).x;
+        const double unit = evidenceUnit(data, pool, optimum, 20.0);
+        if (c.sharp) sharpUnit = unit;
+        else EXPECT_GT(unit, sharpUnit);
+        const auto across = tangentBasis(optimum);
+        std::vector<Vector5> centres, optima;
+        for (int side = 0; side < 4; ++side) {
+            Vector5 start;
+            const double a = 10.0 * kDegToRad, sign = side % 2 ? -1.0 : 1.0;
+            for (int k = 0; k < 5; ++k) start[k] = std::cos(a) * optimum[k] + sign * std::sin(a) * across[side / 2][k];
+            centres.push_back(evidenceCentre(data, pool, start, unit, 20.0, 11 + side));
+            optima.push_back(refineStress(data, pool, start, 20.0).x);
+        }
+        double centreSpread = 0.0, optimumSpread = 0.0;
+        for (std::size_t i = 0; i < centres.size(); ++i)
+            for (std::size_t j = i + 1; j < centres.size(); ++j) {
+                centreSpread = std::max(centreSpread, angleBetween5(centres[i], centres[j]));
+                optimumSpread = std::max(optimumSpread, angleBetween5(optima[i], optima[j]));
+            }
+        // Four walks agree to within their own error, where four searches may not.
+        EXPECT_LE(centreSpread, 3.0);
+        if (c.sharp) {
+            EXPECT_LE(angleBetween5(centres[0], optimum), 2.0);
+        } else {
+            EXPECT_GT(optimumSpread, 5.0);
+            EXPECT_LT(centreSpread, optimumSpread / 2);
+        }
+    }
+}
+
 TEST(StressSolutionsText, RunRecordFromTheResult) {
     TempDir dir;
     std::string error;

@@ -559,11 +559,12 @@ std::vector<std::string> solutionsPreamble(const SolutionsOutcome& o, const std:
                     fixed(options.mixture.minSeparationDeg, 0) + " degrees apart.");
     lines.push_back(
         "Estimates: each stress refined off the grid on the data it fits best (plane and striation turned "
-        "together by no more than the threshold), taken at the mean of its bootstrap refinements, and never "
-        "fitting fewer of those data, nor fitting them worse, than the mean of its votes; " +
+        "together by no more than the threshold), taken at the centre of the evidence (the mean of all "
+        "stresses weighted by how likely they make its data, with the spread the data show about it), and "
+        "never fitting fewer of those data, nor fitting them worse, than the mean of its votes; " +
         (options.resamples > 0 ? "limits are 95 % bootstrap limits from " + std::to_string(options.resamples) +
                                      " resamples (seed " + std::to_string(options.seed) + ")."
-                               : std::string("no resamples, so no limits and no mean of refinements.")));
+                               : std::string("no resamples, so no limits.")));
     lines.push_back("Votes: the states of the vote clusters (" + fixed(o.bandwidthDeg, 1) + " degrees wide, at least " +
                     fixed(100.0 * options.clustering.minVoteShare, 0) + " % of the votes each; together " +
                     fixed(share, 1) + " % of the votes) nearer to the stress than to another.");
