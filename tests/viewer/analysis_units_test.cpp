@@ -582,6 +582,14 @@ TEST(StressEstimate, NeverBelowItsFloor) {
     int calls = 0;
     EXPECT_FALSE(
         estimateStress(data, pool, {truth}, truth, 20.0, 100, 5, e, [&calls](int) { return ++calls < 3; }));
+    // Cancel is also heard after the last resample, while the centre of the evidence is sought.
+    bool allResampled = false;
+    EXPECT_FALSE(estimateStress(data, pool, {truth}, truth, 20.0, 100, 5, e, [&allResampled](int done) {
+        if (allResampled) return false;
+        allResampled = done == 100;
+        return true;
+    }));
+    EXPECT_TRUE(allResampled);
 }
 
 // The centre of the evidence is the same wherever its walk starts, while the criterion's
@@ -631,7 +639,7 @@ TEST(StressEstimate, EvidenceCentreIsTheSameFromEveryStart) {
             Vector5 start;
             const double a = 10.0 * kDegToRad, sign = side % 2 ? -1.0 : 1.0;
             for (int k = 0; k < 5; ++k) start[k] = std::cos(a) * optimum[k] + sign * std::sin(a) * across[side / 2][k];
-            centres.push_back(evidenceCentre(data, pool, start, unit, 20.0, 11 + side));
+            centres.push_back(*evidenceCentre(data, pool, start, unit, 20.0, 11 + side));
             optima.push_back(refineStress(data, pool, start, 20.0).x);
         }
         double centreSpread = 0.0, optimumSpread = 0.0;

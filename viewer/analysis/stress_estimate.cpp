@@ -24,8 +24,9 @@ double evidenceUnit(const std::vector<SlipDatum>& data, const std::vector<int>& 
     return std::max(2.0 * shortfall, 1e-6);
 }
 
-Vector5 evidenceCentre(const std::vector<SlipDatum>& data, const std::vector<int>& pool, const Vector5& from,
-                       double unit, double thresholdDeg, std::uint64_t seed) {
+std::optional<Vector5> evidenceCentre(const std::vector<SlipDatum>& data, const std::vector<int>& pool,
+                                      const Vector5& from, double unit, double thresholdDeg, std::uint64_t seed,
+                                      const std::function<bool()>& keepGoing) {
     const Vector5 origin = normalized5(from);
     const std::array<Vector5, 4> basis = tangentBasis(origin);
     // The walk runs in tangent coordinates u at the start (the point origin + sum u_i b_i,
@@ -54,7 +55,11 @@ Vector5 evidenceCentre(const std::vector<SlipDatum>& data, const std::vector<int
     std::array<Tangent, 4> L{};
     double step = 0.05;
     for (int i = 0; i < 4; ++i) L[i][i] = step;
+    int steps = 0;
+    bool stopped = false;
     auto move = [&]() {
+        if (++steps % 250 == 0 && keepGoing && !keepGoing()) stopped = true;
+        if (stopped) return false;
         Tangent z, v = u;
         for (double& c : z) c = standardNormal(random);
         for (int i = 0; i < 4; ++i)
@@ -106,6 +111,7 @@ Vector5 evidenceCentre(const std::vector<SlipDatum>& data, const std::vector<int
         move();
         for (int k = 0; k < 5; ++k) sum[k] += x[k];
     }
+    if (stopped) return std::nullopt;
     return dot5(sum, sum) > 0.0 ? normalized5(sum) : origin;
 }
 
@@ -168,7 +174,12 @@ bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& 
     if (!resampledEstimates(pool, refine, resamples, seed, out.resampled, progress)) return false;
     out.bagged = out.resampled.empty() ? out.refined : tensorMean(out.resampled);
     out.evidenceUnit = evidenceUnit(data, pool, out.bagged, thresholdDeg);
-    out.x = evidenceCentre(data, pool, out.bagged, out.evidenceUnit, thresholdDeg, seed ^ 0x9e3779b97f4a7c15ULL);
+    const int resampleCount = static_cast<int>(out.resampled.size());
+    const std::optional<Vector5> centre =
+        evidenceCentre(data, pool, out.bagged, out.evidenceUnit, thresholdDeg, seed ^ 0x9e3779b97f4a7c15ULL,
+                       [&] { return !progress || progress(resampleCount); });
+    if (!centre) return false;
+    out.x = *centre;
     if (!poolFit(data, pool, out.x, thresholdDeg).atLeast(anchorFit)) {
         const Vector5 centre = out.x;
         for (int sixteenth = 1; sixteenth <= 16; ++sixteenth) {

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -73,8 +74,11 @@ double evidenceUnit(const std::vector<SlipDatum>& data, const std::vector<int>& 
 inline constexpr int kEvidenceTuning = 1000;
 inline constexpr int kEvidenceShaping = 2000;
 inline constexpr int kEvidenceSamples = 6000;
-Vector5 evidenceCentre(const std::vector<SlipDatum>& data, const std::vector<int>& pool, const Vector5& from,
-                       double unit, double thresholdDeg, std::uint64_t seed);
+// `keepGoing` is asked every few hundred steps; when it returns false the walk stops and
+// the result is nullopt.
+std::optional<Vector5> evidenceCentre(const std::vector<SlipDatum>& data, const std::vector<int>& pool,
+                                      const Vector5& from, double unit, double thresholdDeg, std::uint64_t seed,
+                                      const std::function<bool()>& keepGoing = {});
 
 // False when cancelled through `progress` (then `out` is incomplete).
 bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& pool,
