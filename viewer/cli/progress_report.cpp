@@ -36,6 +36,10 @@ void ProgressReport::show(const std::string& text, bool last) {
     if (!stream_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - start_ < kFirstShown) return;
+    // The same state reported again (work after the last step, asking whether to go on)
+    // adds nothing to what is shown.
+    if (shown_ && text == lastText_) return;
+    lastText_ = text;
     if (terminal_) {
         // Overprint the line, blanking what a longer line before left.
         std::string line = "\r" + text;

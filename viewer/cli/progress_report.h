@@ -36,6 +36,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     ProgressPacer pacer_;  // off a terminal: a line at most every five seconds
     bool shown_ = false;
+    std::string lastText_;  // the last text shown
     std::size_t width_ = 0;
 };
 
