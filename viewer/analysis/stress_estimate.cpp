@@ -172,12 +172,12 @@ bool estimateStress(const std::vector<SlipDatum>& data, const std::vector<int>& 
         return refineStress(data, resample, from, thresholdDeg, 0.02).x;
     };
     if (!resampledEstimates(pool, refine, resamples, seed, out.resampled, progress)) return false;
-    out.bagged = out.resampled.empty() ? out.refined : tensorMean(out.resampled);
-    out.evidenceUnit = evidenceUnit(data, pool, out.bagged, thresholdDeg);
+    // The walk starts at the mean of the refinements, and its unit is measured there.
+    const Vector5 walkStart = out.resampled.empty() ? out.refined : tensorMean(out.resampled);
     const int resampleCount = static_cast<int>(out.resampled.size());
     const std::optional<Vector5> centre =
-        evidenceCentre(data, pool, out.bagged, out.evidenceUnit, thresholdDeg, seed ^ 0x9e3779b97f4a7c15ULL,
-                       [&] { return !progress || progress(resampleCount); });
+        evidenceCentre(data, pool, walkStart, evidenceUnit(data, pool, walkStart, thresholdDeg), thresholdDeg,
+                       seed ^ 0x9e3779b97f4a7c15ULL, [&] { return !progress || progress(resampleCount); });
     if (!centre) return false;
     out.x = *centre;
     if (!poolFit(data, pool, out.x, thresholdDeg).atLeast(anchorFit)) {

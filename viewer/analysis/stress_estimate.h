@@ -54,8 +54,6 @@ PoolFit poolFit(const std::vector<SlipDatum>& data, const std::vector<int>& pool
 
 struct StressEstimate {
     Vector5 refined{};                // the criterion's optimum from the better start
-    Vector5 bagged{};                 // the mean of the resampled refinements
-    double evidenceUnit = 0.0;        // the criterion's unit of the weights of the evidence
     Vector5 x{};                      // the estimate
     std::vector<Vector5> resampled;   // the refinements of the resamples
     PoolFit start;                    // the fit of the stress it must not fall below
@@ -63,7 +61,7 @@ struct StressEstimate {
 };
 
 // The unit of the weights of the evidence at `x`: twice the mean shortfall of the
-// criterion per datum of `pool`, 1 / kappa of the misfits' distribution fitted there.
+// criterion per datum of `pool`: 1 / kappa of the distances' distribution fitted there.
 double evidenceUnit(const std::vector<SlipDatum>& data, const std::vector<int>& pool, const Vector5& x,
                     double thresholdDeg);
 
